@@ -67,3 +67,8 @@ QString WordToHex(std::uint32_t value, int width)
 {
     return QString::number(value, 16).toUpper().rightJustified(width, QChar(u'0'));
 }
+
+QString PadHexText(const QString& text, int width)
+{
+    return text.size() >= width ? text : QString(width - text.size(), QChar(u'0')) + text;
+}

@@ -23,5 +23,9 @@ std::uint8_t HexToByte(const QString& text);
 // need a 16-bit word take the low 16 bits of the result.
 std::int32_t HexToWord(const QString& text);
 
+// The text left-padded with "0" to `width` characters (longer text stays
+// as it is): a short cell as its value reads, "3F" -> "003F".
+QString PadHexText(const QString& text, int width);
+
 // Upper-case hex text of a value with at least `width` digits, zero-padded.
 QString WordToHex(std::uint32_t value, int width = 4);

@@ -1,0 +1,18 @@
+#pragma once
+
+// The oscillator calibration word: a RETLW instruction (0x34 in the high
+// byte) whose literal is the factory calibration byte. The value field shows
+// the word's low byte; the word itself lives only in the Flash image.
+
+#include <QString>
+
+// The low-byte characters of a calibration cell (its third and fourth
+// characters, read with leading zeros when the cell is short).
+QString CalibrationByteText(const QString& cell);
+
+// The cell after the value field changed: its first two characters kept, the
+// low byte replaced by the field's byte.
+QString CalibrationCellWithByte(const QString& cell, const QString& byteText);
+
+// The RETLW word "34" + the field's byte.
+QString RetlwCell(const QString& byteText);
