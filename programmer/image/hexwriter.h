@@ -1,0 +1,34 @@
+#pragma once
+
+// Intel HEX writer: the Flash range, the whole configuration area, the
+// EEPROM range and the end record, as data records of at most 8 units
+// aligned to groups of 8 (program word w at byte address 2w, low byte
+// first; configuration words at 0x4000; EEPROM byte b at 0x4200 + 2b with
+// the high byte "00"). Cell characters are copied as they stand; a short
+// cell is padded on the left with "0".
+
+#include "programmer/image/hexreader.h"
+#include "programmer/image/memoryimage.h"
+
+#include <QString>
+#include <QStringList>
+
+inline const QString kHexFileSavedText = QString::fromUtf8("Программа - в файле");
+
+// The file's lines, without line endings, from the image and the range
+// fields' texts (read with HexToWord for Flash and HexToByte for EEPROM).
+// A Flash range reaching outside the image is cut to the image: words above
+// 0x1FFF are not written (their byte addresses would not fit the 4-digit
+// address field) and a start that reads below zero starts at word 0. When
+// the end lies below the start, the Flash section is empty.
+QStringList WriteHexLines(const MemoryImage& image, const HexRangeTexts& ranges);
+
+struct HexSaveResult {
+    bool ok = false;
+    QString errorText; // the system's reason when the file was not saved
+};
+
+// Writes the lines, each ended with CR LF, through a temporary file that
+// replaces `path` only once everything was written: a failure leaves an
+// existing file as it was.
+HexSaveResult SaveHexLines(const QString& path, const QStringList& lines);
