@@ -1,16 +1,221 @@
 #include "programmer/window/programmerwindow.h"
 
+#include "programmer/catalogue/catalogueparser.h"
+#include "programmer/editor/memoryeditor.h"
+#include "programmer/window/maskedhexedit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QToolButton>
+
 namespace {
+
 constexpr int kClientWidth = 394;
 constexpr int kClientHeight = 448;
+constexpr int kFontPixelSize = 11;
+
 } // namespace
 
 ProgrammerWindow::ProgrammerWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName("Form1");
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8("Программатор pic12,pic16. v02"));
     setFixedSize(kClientWidth, kClientHeight);
     move(1, 2);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(kFontPixelSize);
+    setFont(font);
+
+    chooseFileToOpen = [this](const QString& filter) {
+        return QFileDialog::getOpenFileName(this, {}, {}, filter);
+    };
+    chooseFileToSave = [this](const QString& presetName, const QString& filter) {
+        return QFileDialog::getSaveFileName(this, {}, presetName, filter);
+    };
+    showError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+
+    VerifyBuiltInCatalogueOnce();
+    buildToolbar();
+    buildOptionGroups();
+    buildConfigurationGroup();
+    buildLowerArea();
+    connectHandlers();
+    qApp->installEventFilter(this);
+    FormCreate();
 }
+
+ProgrammerWindow::~ProgrammerWindow()
+{
+    qApp->removeEventFilter(this);
+}
+
+void ProgrammerWindow::connectHandlers()
+{
+    connect(sbReadFile, &QToolButton::clicked, this, &ProgrammerWindow::sbReadFileClick);
+    connect(sbWriteFile, &QToolButton::clicked, this, &ProgrammerWindow::sbWriteFileClick);
+    connect(sbEraseEdit, &QToolButton::clicked, this, &ProgrammerWindow::sbEraseEditClick);
+    connect(sbWritePic, &QToolButton::clicked, this, &ProgrammerWindow::sbWritePicClick);
+    connect(sbReadPic, &QToolButton::clicked, this, &ProgrammerWindow::sbReadPicClick);
+    connect(sdEraseWritePic, &QToolButton::clicked, this, &ProgrammerWindow::sdEraseWritePicClick);
+    connect(sbClearPic, &QToolButton::clicked, this, &ProgrammerWindow::sbClearPicClick);
+    connect(sbReadTipP, &QToolButton::clicked, this, &ProgrammerWindow::sbReadTipPClick);
+
+    connect(cbNcomm, &QComboBox::activated, this, &ProgrammerWindow::cbTipPicClick);
+    connect(cbTipPic, &QComboBox::activated, this, [this](int position) {
+        m_chipPosition = position;
+        cbTipPicChange();
+        cbTipPicClick();
+    });
+    connect(cbTipPic->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        m_chipPosition = -1; // typed text has no list position
+        cbTipPicChange();
+    });
+    for (QComboBox* box : cbCfg)
+        connect(box, &QComboBox::activated, this, &ProgrammerWindow::cbCfg0Change);
+    connect(tcEditMemory, &MemoryEditor::configCellEdited, this, &ProgrammerWindow::sg2000SetEditText);
+    connect(meID, &QLineEdit::textChanged, this, &ProgrammerWindow::meIDChange);
+
+    connect(meCalibr, &QLineEdit::textChanged, this, &ProgrammerWindow::meCalibrChange);
+    connect(btRetlw, &QPushButton::clicked, this, &ProgrammerWindow::btRetlwClick);
+    connect(cbPgmCalibr, &QCheckBox::toggled, this, &ProgrammerWindow::cbPgmCalibrClick);
+
+    connect(cbRdFLfor, &QCheckBox::clicked, this, &ProgrammerWindow::cbRdFLforClick);
+    connect(cbRdEEfor, &QCheckBox::clicked, this, &ProgrammerWindow::cbRdEEforClick);
+    connect(cbPgmFL, &QCheckBox::clicked, this, &ProgrammerWindow::cbPgmFLClick);
+    connect(cbPgmEE, &QCheckBox::clicked, this, &ProgrammerWindow::cbPgmEEClick);
+    connect(sbModeP, &QToolButton::clicked, this, &ProgrammerWindow::sbModePClick);
+    connect(sdExit, &QToolButton::clicked, this, &ProgrammerWindow::sdExitClick);
+    edTprg->installEventFilter(this);
+}
+
+void ProgrammerWindow::FormCreate()
+{
+    ClearFlashImage();
+    ClearEepromImage();
+    ClearConfigImage();
+    setChipPosition(5);
+    cbTipPic->setEditText(QStringLiteral("pic12f675"));
+}
+
+void ProgrammerWindow::setChipPosition(int position)
+{
+    m_chipPosition = position;
+    if (position >= 0 && position < cbTipPic->count())
+        cbTipPic->setCurrentIndex(position);
+    cbTipPicChange();
+}
+
+bool ProgrammerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edTprg && event->type() == QEvent::KeyPress)
+        return edTprgKeyPress(static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // Each release reaches the filter once per receiver on its way up;
+        // only the widget that has it first counts, and only in this window.
+        QWidget* focus = QApplication::focusWidget();
+        const bool firstReceiver = widget == focus || (focus == nullptr && widget == this);
+        if (widget && widget->window() == this && firstReceiver && !key->isAutoRepeat())
+            FormKeyUp(key->key(), key->modifiers());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProgrammerWindow::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
+{
+    switch (key) {
+    case Qt::Key_Escape: AbortRequested = true; break;
+    case Qt::Key_X:
+        if (modifiers & Qt::AltModifier)
+            close();
+        break;
+    case Qt::Key_F2: sbWriteFileClick(); break;
+    case Qt::Key_F3: sbReadFileClick(); break;
+    case Qt::Key_F4: sbEraseEditClick(); break;
+    case Qt::Key_F5: sbWritePicClick(); break;
+    case Qt::Key_F6: sbReadPicClick(); break;
+    case Qt::Key_F8: sbClearPicClick(); break;
+    case Qt::Key_F9: sbReadTipPClick(); break;
+    default: break;
+    }
+}
+
+bool ProgrammerWindow::edTprgKeyPress(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Backspace) {
+        // Backspace drops the last digit wherever the caret stands.
+        QString text = edTprg->text();
+        text.chop(1);
+        edTprg->setText(text);
+        return true;
+    }
+    const QString typed = event->text();
+    if (typed.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false; // a key that types nothing
+    const char16_t c = typed.front().unicode();
+    return !(c >= u'0' && c <= u'9');
+}
+
+void ProgrammerWindow::cbRdFLforClick()
+{
+    if (!cbRdFLfor->isChecked())
+        cbRdEEfor->setChecked(true);
+}
+
+void ProgrammerWindow::cbRdEEforClick()
+{
+    if (!cbRdEEfor->isChecked())
+        cbRdFLfor->setChecked(true);
+}
+
+void ProgrammerWindow::cbPgmFLClick()
+{
+    meBegFL->setVisible(cbPgmFL->isChecked());
+    meEndFL->setVisible(cbPgmFL->isChecked());
+}
+
+void ProgrammerWindow::cbPgmEEClick()
+{
+    meBegEE->setVisible(cbPgmEE->isChecked());
+    meEndEE->setVisible(cbPgmEE->isChecked());
+}
+
+void ProgrammerWindow::sbModePClick()
+{
+    sbModeP->setText(sbModeP->isChecked() ? QStringLiteral("ErsPgm") : QStringLiteral("Pgm"));
+}
+
+void ProgrammerWindow::sdExitClick()
+{
+    close();
+}
+
+void ProgrammerWindow::setOriginColour(QWidget* field, OriginColour colour)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Text, colour == OriginColour::Blue ? QColor(Qt::blue)
+                                                                  : QApplication::palette().color(QPalette::Text));
+    field->setPalette(palette);
+}
+
+OriginColour ProgrammerWindow::originColourOf(const QWidget* field) const
+{
+    return field->palette().color(QPalette::Text) == QColor(Qt::blue) ? OriginColour::Blue : OriginColour::Black;
+}
+
+// The chip operations arrive with the programming adapter.
+void ProgrammerWindow::sbWritePicClick() {}
+void ProgrammerWindow::sbReadPicClick() {}
+void ProgrammerWindow::sdEraseWritePicClick() {}
+void ProgrammerWindow::sbClearPicClick() {}
+void ProgrammerWindow::sbReadTipPClick() {}

@@ -1,11 +1,163 @@
 #pragma once
 
+// The programmer's one window. It owns the memory image, the current chip
+// description and every control; the handlers carry the controls' names.
+// The window is fixed at 394 x 448, placed at (1, 2), with only the system
+// menu and the close box in its title bar.
+
+#include "programmer/catalogue/cataloguetexts.h"
+#include "programmer/catalogue/chipdescription.h"
+#include "programmer/image/memoryimage.h"
+
 #include <QWidget>
 
-// The programmer's one window: a fixed 394 x 448 client area at (1, 2) with
-// only the system menu and the close box in its title bar.
+#include <array>
+#include <functional>
+
+class MaskedHexEdit;
+class MemoryEditor;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
 class ProgrammerWindow : public QWidget {
     Q_OBJECT
 public:
     explicit ProgrammerWindow(QWidget* parent = nullptr);
+    ~ProgrammerWindow() override;
+
+    MemoryImage& image() { return m_image; }
+    const ChipDescription& chip() const { return m_chip; }
+
+    // Seams for the file dialogs and error boxes, so tests can answer them.
+    // A dialog answer of an empty string means the user cancelled.
+    std::function<QString(const QString& filter)> chooseFileToOpen;
+    std::function<QString(const QString& presetName, const QString& filter)> chooseFileToSave;
+    std::function<void(const QString& text)> showError;
+
+    // Handlers, named after their controls.
+    void sbReadFileClick();
+    void sbWriteFileClick();
+    void sbEraseEditClick();
+    void sbWritePicClick();
+    void sbReadPicClick();
+    void sdEraseWritePicClick();
+    void sbClearPicClick();
+    void sbReadTipPClick();
+    void cbTipPicChange();
+    // Selects a list position of the chip-type box and applies it.
+    void setChipPosition(int position);
+    // The list position of the chip-type box; -1 when its text was typed.
+    int chipPosition() const { return m_chipPosition; }
+    OriginColour originColourOf(const QWidget* field) const;
+    void ShowConfigWord();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // construction
+    void buildToolbar();
+    void buildOptionGroups();
+    void buildConfigurationGroup();
+    void buildLowerArea();
+    void connectHandlers();
+    void FormCreate();
+    void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    bool edTprgKeyPress(QKeyEvent* event);
+
+    // the chip and its configuration word
+    void applyFamily(FamilyText family, int position);
+    void setModeButtonForPosition(int position);
+    void showConfigFields();
+    void cbTipPicClick();
+    void cbCfg0Change();
+    void sg2000SetEditText(int column, const QString& text);
+    void meIDChange();
+    std::array<QString, 4> idCells() const;
+
+    // the calibration word
+    void meCalibrChange();
+    void btRetlwClick();
+    void cbPgmCalibrClick(bool checked);
+
+    // the image's clears with their fields
+    void ClearFlashImage();
+    void ClearEepromImage();
+    void ClearConfigImage();
+
+    // window handlers
+    void cbRdFLforClick();
+    void cbRdEEforClick();
+    void cbPgmFLClick();
+    void cbPgmEEClick();
+    void sbModePClick();
+    void sdExitClick();
+    void setOriginColour(QWidget* field, OriginColour colour);
+
+public:
+    // Controls, by their names (tests find them by objectName too).
+    QToolButton* sbReadFile = nullptr;
+    QToolButton* sbWriteFile = nullptr;
+    QToolButton* sbEraseEdit = nullptr;
+    QToolButton* sbWritePic = nullptr;
+    QToolButton* sbReadPic = nullptr;
+    QToolButton* sdEraseWritePic = nullptr;
+    QToolButton* sbClearPic = nullptr;
+    QToolButton* sbReadTipP = nullptr;
+    QLineEdit* edText1 = nullptr;
+    QComboBox* cbNcomm = nullptr;
+    QGroupBox* gbReadFor = nullptr;
+    QCheckBox* cbRdFLfor = nullptr;
+    MaskedHexEdit* meEndRdFL = nullptr;
+    QCheckBox* cbRdEEfor = nullptr;
+    MaskedHexEdit* meEndRdEE = nullptr;
+    QGroupBox* gbClear = nullptr;
+    QToolButton* sdClrFL = nullptr;
+    QToolButton* sdClr2000 = nullptr;
+    QToolButton* sdClrEE = nullptr;
+    QLabel* lbTdelPgm = nullptr;
+    QLineEdit* edTprg = nullptr;
+    QGroupBox* gbWrite = nullptr;
+    QCheckBox* cbPgmFL = nullptr;
+    MaskedHexEdit* meBegFL = nullptr;
+    MaskedHexEdit* meEndFL = nullptr;
+    QCheckBox* cbPgmCfg = nullptr;
+    QCheckBox* cbPgmID = nullptr;
+    QCheckBox* cbPgmEE = nullptr;
+    MaskedHexEdit* meBegEE = nullptr;
+    MaskedHexEdit* meEndEE = nullptr;
+    QCheckBox* cbPgmCalibr = nullptr;
+    QPushButton* btRetlw = nullptr;
+    MaskedHexEdit* meCalibr = nullptr;
+    QToolButton* sbModeP = nullptr;
+    QToolButton* sdExit = nullptr;
+    QComboBox* cbTipPic = nullptr;
+    QGroupBox* gbCFG = nullptr;
+    std::array<QLabel*, kMaxConfigFields> lbCfg{};
+    std::array<QComboBox*, kMaxConfigFields> cbCfg{};
+    QLabel* lbSizeFL = nullptr;
+    QLabel* lbSizeEE = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QLineEdit* edNameHex = nullptr;
+    QLabel* lbID = nullptr;
+    MaskedHexEdit* meID = nullptr;
+    QLineEdit* edAdrTmp = nullptr;
+    MemoryEditor* tcEditMemory = nullptr;
+
+    // The user pressed Esc; chip operations poll it.
+    bool AbortRequested = false;
+
+private:
+    MemoryImage m_image;
+    ChipDescription m_chip;
+    FamilyText m_appliedFamily = FamilyText::mm629; // the working copy of the catalogue text
+    bool m_idFromGrid = false;                       // IdFromGrid
+    int m_chipPosition = -1;
 };

@@ -1,0 +1,208 @@
+// Choosing a chip, the configuration word and ID editor, the calibration word,
+// and the image's clear operations with the fields that travel with them.
+
+#include "programmer/window/programmerwindow.h"
+
+#include "common/hextext.h"
+#include "programmer/catalogue/calibration.h"
+#include "programmer/catalogue/catalogueparser.h"
+#include "programmer/catalogue/configword.h"
+#include "programmer/editor/memoryeditor.h"
+#include "programmer/window/maskedhexedit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+void ProgrammerWindow::cbTipPicChange()
+{
+    edText1->clear();
+    // A typed text has no list position: the family applied last is applied again.
+    if (const auto family = FamilyForPosition(m_chipPosition))
+        m_appliedFamily = *family;
+    const auto parsed = ParseFamilyText(FamilyTextLines(m_appliedFamily), m_chip);
+    if (!parsed.ok)
+        return; // the built-in texts are checked at start-up
+
+    cbTipPic->setEditText(parsed.chipName);
+
+    meEndFL->setText(WordToHex(std::uint32_t(m_chip.FlashWords - 1), 4));
+    lbSizeFL->setText(QStringLiteral("FL=%1").arg(m_chip.FlashWords));
+    meEndEE->setText(ByteToHex(std::uint8_t(m_chip.EepromBytes - 1)));
+    lbSizeEE->setText(QStringLiteral("EE=%1").arg(m_chip.EepromBytes));
+    tcEditMemory->setShownRows(m_chip.FlashWords / MemoryImage::kFlashColumns,
+                               m_chip.EepromBytes / MemoryImage::kEepromColumns);
+
+    setModeButtonForPosition(m_chipPosition);
+
+    if (!m_chip.HasOscCal) {
+        meCalibr->hide();
+        btRetlw->hide();
+        cbPgmCalibr->hide();
+    } else {
+        meCalibr->show();
+        cbPgmCalibr->setChecked(false); // runs its reaction when it was set
+        cbPgmCalibr->show();
+        meEndFL->setText(WordToHex(std::uint32_t(m_chip.FlashWords - 2), 4));
+        meCalibr->setText(CalibrationByteText(m_image.FlashCell(m_chip.OscCalAddress)));
+    }
+    showConfigFields();
+    ShowConfigWord();
+}
+
+void ProgrammerWindow::setModeButtonForPosition(int position)
+{
+    switch (position) {
+    case 0:
+    case 1:
+    case 2:
+    case 8:
+        // The user chooses the mode on these chips; press and caption stay.
+        sbModeP->setEnabled(true);
+        break;
+    case 9:
+        sbModeP->setEnabled(false);
+        sbModeP->setChecked(true);
+        sbModeP->setText(QStringLiteral("ErsPgm"));
+        break;
+    default:
+        sbModeP->setEnabled(false);
+        sbModeP->setChecked(false);
+        sbModeP->setText(QStringLiteral("Pgm"));
+        break;
+    }
+}
+
+void ProgrammerWindow::showConfigFields()
+{
+    for (int n = 0; n < kMaxConfigFields; ++n) {
+        if (n >= m_chip.FieldCount) {
+            // Hidden; the old caption and items stay, unseen.
+            lbCfg[n]->hide();
+            cbCfg[n]->hide();
+            continue;
+        }
+        const ConfigField& field = m_chip.Fields[n];
+        lbCfg[n]->setText(field.Caption);
+        lbCfg[n]->setToolTip(field.Hint);
+        lbCfg[n]->adjustSize();
+        lbCfg[n]->show();
+        cbCfg[n]->clear();
+        for (int t = 0; t <= field.LastOption; ++t)
+            cbCfg[n]->addItem(field.OptionNames[t]);
+        cbCfg[n]->setCurrentIndex(-1);
+        cbCfg[n]->show();
+    }
+}
+
+void ProgrammerWindow::ShowConfigWord()
+{
+    const FieldSelections selections = SelectionsForConfigWord(m_chip, HexToWord(m_image.ConfigCell(7)));
+    for (int k = 0; k < kMaxConfigFields; ++k) {
+        if (!selections[k])
+            continue; // no option matches: the box keeps what it showed
+        cbCfg[k]->setCurrentIndex(*selections[k]);
+        if (k < m_chip.FieldCount)
+            QApplication::processEvents();
+    }
+    meID->setText(IdTextFromCells(idCells()));
+}
+
+std::array<QString, 4> ProgrammerWindow::idCells() const
+{
+    return {m_image.ConfigCell(0), m_image.ConfigCell(1), m_image.ConfigCell(2), m_image.ConfigCell(3)};
+}
+
+void ProgrammerWindow::cbCfg0Change()
+{
+    FieldSelections selections{};
+    for (int k = 0; k < kMaxConfigFields; ++k) {
+        if (cbCfg[k]->currentIndex() >= 0)
+            selections[k] = cbCfg[k]->currentIndex();
+    }
+    const std::int32_t word = ComposeConfigWord(m_chip, selections, HexToWord(m_image.ConfigCell(7)));
+    m_image.SetConfigCell(7, WordToHex(std::uint32_t(word), 4));
+    edText1->setFocus();
+}
+
+void ProgrammerWindow::sg2000SetEditText(int column, const QString& text)
+{
+    if (text.size() != 4)
+        return;
+    if (column >= 1 && column <= 4) {
+        m_idFromGrid = true;
+        meID->setText(IdTextFromCells(idCells()));
+        m_idFromGrid = false;
+    } else if (column == 8) {
+        ShowConfigWord();
+    }
+}
+
+void ProgrammerWindow::meIDChange()
+{
+    if (!m_idFromGrid) {
+        const QString id = meID->hexText();
+        for (int k = 0; k < 4 && k < id.size(); ++k)
+            m_image.SetConfigCell(k, IdCellWithDigit(m_image.ConfigCell(k), id[k]));
+    }
+    m_idFromGrid = false;
+}
+
+void ProgrammerWindow::meCalibrChange()
+{
+    const QString cell = m_image.FlashCell(m_chip.OscCalAddress);
+    m_image.SetFlashCell(m_chip.OscCalAddress, CalibrationCellWithByte(cell, meCalibr->hexText()));
+}
+
+void ProgrammerWindow::btRetlwClick()
+{
+    m_image.SetFlashCell(m_chip.OscCalAddress, RetlwCell(meCalibr->hexText()));
+}
+
+void ProgrammerWindow::cbPgmCalibrClick(bool checked)
+{
+    if (checked) {
+        meEndFL->setText(QStringLiteral("03FF"));
+        meCalibr->setText(CalibrationByteText(m_image.FlashCell(m_chip.OscCalAddress)));
+        meCalibr->show();
+        btRetlw->show();
+    } else {
+        meCalibr->hide();
+        btRetlw->hide();
+        if (meEndFL->hexText() == QStringLiteral("03FF"))
+            meEndFL->setText(QStringLiteral("03FE"));
+    }
+}
+
+void ProgrammerWindow::ClearFlashImage()
+{
+    m_image.ClearFlashImage();
+    if (m_chip.HasOscCal)
+        meCalibr->setText(QStringLiteral("FF"));
+    meBegFL->setText(QStringLiteral("0000"));
+    meEndFL->setText(QStringLiteral("0000"));
+}
+
+void ProgrammerWindow::ClearEepromImage()
+{
+    m_image.ClearEepromImage();
+    meBegEE->setText(QStringLiteral("00"));
+    meEndEE->setText(QStringLiteral("00"));
+}
+
+void ProgrammerWindow::ClearConfigImage()
+{
+    m_image.ClearConfigImage();
+    meID->setText(QStringLiteral("FFFF"));
+    ShowConfigWord();
+}
+
+void ProgrammerWindow::cbTipPicClick()
+{
+    // The box does not keep the focus after a choice.
+    edText1->setFocus();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// A fixed-width hexadecimal entry field: every place must hold a hex digit,
+// an unfilled place shows "_", typed letters turn upper case, other
+// characters are discarded. A changed field that is not completely filled
+// cannot be left: leaving it reports the invalid input and the focus
+// returns, until the field is completed or Esc abandons the change.
+
+#include <QLineEdit>
+
+#include <functional>
+
+class MaskedHexEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    MaskedHexEdit(int digits, const QString& initialText, QWidget* parent = nullptr);
+
+    // The text with unfilled places as "_" at their positions; the
+    // conversions then see a non-digit there.
+    QString hexText() const { return displayText(); }
+
+    // How the invalid-input message reaches the user (a message box unless
+    // a test replaces it; an empty reporter restores the message box).
+    using InvalidInputReporter = std::function<void(MaskedHexEdit*)>;
+    static void setInvalidInputReporter(InvalidInputReporter reporter);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool isIncomplete() const;
+
+    QString m_textOnEntry;
+    bool m_reporting = false;
+};

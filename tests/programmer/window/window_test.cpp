@@ -1,0 +1,230 @@
+#include "windowfixture.h"
+
+#include <QFile>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+using WindowTest = ProgrammerWindowTest;
+
+TEST_F(WindowTest, opensWithTheDocumentedState)
+{
+    EXPECT_EQ(window->windowTitle(), ru("Программатор pic12,pic16. v02"));
+    EXPECT_EQ(window->size(), QSize(394, 448));
+    EXPECT_EQ(window->pos(), QPoint(1, 2));
+    for (const char* name : {"sdClrFL", "sdClr2000", "sdClrEE"})
+        EXPECT_TRUE(find<QToolButton>(name)->isChecked()) << name;
+    for (const char* name : {"cbPgmFL", "cbPgmCfg", "cbPgmID", "cbPgmEE", "cbRdFLfor", "cbRdEEfor"})
+        EXPECT_TRUE(find<QCheckBox>(name)->isChecked()) << name;
+    EXPECT_FALSE(window->sbModeP->isChecked());
+    EXPECT_FALSE(window->ProgressBar->isVisible());
+    EXPECT_FALSE(window->edAdrTmp->isVisible());
+    EXPECT_EQ(window->cbNcomm->currentText(), "com1");
+    EXPECT_EQ(window->cbNcomm->itemText(19), "sim");
+    EXPECT_EQ(window->edTprg->text(), "20");
+    EXPECT_EQ(find<QToolButton>("sbReadPic")->toolTip(), ru("Чтение PIC`a"));
+    EXPECT_EQ(find<QToolButton>("sbReadPic")->geometry(), QRect(132, 8, 29, 29));
+    EXPECT_EQ(find<QLineEdit>("meEndRdFL")->toolTip(), ru("Чт FL до"));
+    EXPECT_FALSE(find<QToolButton>("sbReadFile")->icon().isNull());
+}
+
+TEST_F(WindowTest, theReadCheckBoxesAreNeverBothClear)
+{
+    QTest::mouseClick(window->cbRdFLfor, Qt::LeftButton);
+    EXPECT_FALSE(window->cbRdFLfor->isChecked());
+    EXPECT_TRUE(window->cbRdEEfor->isChecked());
+    QTest::mouseClick(window->cbRdEEfor, Qt::LeftButton);
+    EXPECT_FALSE(window->cbRdEEfor->isChecked());
+    EXPECT_TRUE(window->cbRdFLfor->isChecked());
+}
+
+TEST_F(WindowTest, programmingCheckBoxesShowAndHideTheirRanges)
+{
+    QTest::mouseClick(window->cbPgmFL, Qt::LeftButton);
+    EXPECT_FALSE(window->meBegFL->isVisible());
+    EXPECT_FALSE(window->meEndFL->isVisible());
+    QTest::mouseClick(window->cbPgmEE, Qt::LeftButton);
+    EXPECT_FALSE(window->meBegEE->isVisible());
+    QTest::mouseClick(window->cbPgmFL, Qt::LeftButton);
+    EXPECT_TRUE(window->meEndFL->isVisible());
+}
+
+TEST_F(WindowTest, delayFieldTakesDigitsAndBackspaceDropsTheLastOne)
+{
+    window->edTprg->setFocus();
+    window->edTprg->setCursorPosition(0);
+    QTest::keyClicks(window->edTprg, "a5-");
+    EXPECT_EQ(window->edTprg->text(), "520");
+    window->edTprg->setCursorPosition(0);
+    QTest::keyClick(window->edTprg, Qt::Key_Backspace);
+    EXPECT_EQ(window->edTprg->text(), "52");
+}
+
+TEST_F(WindowTest, altXEndsTheProgramAndXAloneDoesNot)
+{
+    window->edText1->setFocus();
+    pressAndRelease(Qt::Key_X);
+    pressAndRelease(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(window->isVisible());
+    pressAndRelease(Qt::Key_X, Qt::AltModifier);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowTest, escRaisesTheAbortFlagAndF7DoesNothing)
+{
+    window->edText1->setFocus();
+    window->edText1->setText("x");
+    pressAndRelease(Qt::Key_F7);
+    EXPECT_EQ(window->edText1->text(), "x");
+    EXPECT_FALSE(window->AbortRequested);
+    pressAndRelease(Qt::Key_Escape);
+    EXPECT_TRUE(window->AbortRequested);
+}
+
+TEST_F(WindowTest, eraseEditorClearsThePartsWhoseTogglesAreDown)
+{
+    image().SetFlashCell(3, "1234");
+    image().SetEepromCell(3, "12");
+    image().SetConfigCell(7, "0000");
+    image().SetOrigin(ImagePart::Flash, OriginColour::Blue);
+    window->edNameHex->setText("a.hex");
+    QTest::mouseClick(window->sdClrEE, Qt::LeftButton); // up: EEPROM kept
+    window->edText1->setFocus();
+    pressAndRelease(Qt::Key_F4);
+    EXPECT_EQ(window->edText1->text(), ru("Редактор стерт"));
+    EXPECT_TRUE(window->edNameHex->text().isEmpty());
+    EXPECT_EQ(image().FlashCell(3), "3FFF");
+    EXPECT_EQ(image().Origin(ImagePart::Flash), OriginColour::Black);
+    EXPECT_EQ(image().ConfigCell(7), "3FFF");
+    EXPECT_EQ(image().EepromCell(3), "12");
+    EXPECT_EQ(window->meCalibr->hexText(), "FF");
+    EXPECT_EQ(window->meEndFL->hexText(), "0000");
+}
+
+TEST_F(WindowTest, eraseEditorWithAllTogglesUpChangesNoCell)
+{
+    image().SetFlashCell(3, "1234");
+    window->edNameHex->setText("a.hex");
+    for (QToolButton* toggle : {window->sdClrFL, window->sdClr2000, window->sdClrEE})
+        QTest::mouseClick(toggle, Qt::LeftButton);
+    window->sbEraseEditClick();
+    EXPECT_EQ(image().FlashCell(3), "1234");
+    EXPECT_EQ(window->edText1->text(), ru("Редактор стерт"));
+    EXPECT_TRUE(window->edNameHex->text().isEmpty());
+}
+
+class FileCommands : public ProgrammerWindowTest {
+protected:
+    QString writeFile(const char* name, const QByteArray& content)
+    {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(FileCommands, loadingSetsRangesCalibrationAndConfigurationFields)
+{
+    // Words 0..1 and the calibration word 0x3FF (byte 0x7FE..0x7FF), the
+    // configuration word 0x3FC4, EEPROM bytes 0..1.
+    fileToOpen = writeFile("prog.hex",
+                           ":0400000005280800C7\r\n"
+                           ":0207FE008034C7\r\n"
+                           ":02400E00C43FAD\r\n"
+                           ":0442000011002200C5\r\n"
+                           ":00000001FF\r\n");
+    window->edText1->setFocus();
+    pressAndRelease(Qt::Key_F3);
+    EXPECT_EQ(window->edText1->text(), ru("Файл в программаторе"));
+    EXPECT_EQ(window->edNameHex->text(), "prog.hex");
+    EXPECT_EQ(image().FlashCell(0), "2805");
+    EXPECT_EQ(image().FlashCell(0x3FF), "3480");
+    EXPECT_EQ(window->meBegFL->hexText(), "0000");
+    EXPECT_EQ(window->meEndFL->hexText(), "03FF");
+    EXPECT_EQ(window->meBegEE->hexText(), "00");
+    EXPECT_EQ(window->meEndEE->hexText(), "01");
+    EXPECT_TRUE(window->cbPgmCalibr->isChecked());
+    EXPECT_EQ(window->meCalibr->hexText(), "80");
+    EXPECT_EQ(window->cbCfg[0]->currentText(), "IRC"); // 0x3FC4: Osc = 4
+    EXPECT_EQ(image().ConfigCell(7), "3FC4");
+}
+
+TEST_F(FileCommands, aFileEndingBelowTheCalibrationWordClearsItsBox)
+{
+    window->cbPgmCalibr->click();
+    fileToOpen = writeFile("short.hex", ":02000000FF3FC0\r\n:0207FC00FF3FC5\r\n:00000001FF\r\n");
+    window->sbReadFileClick();
+    EXPECT_FALSE(window->cbPgmCalibr->isChecked());
+    EXPECT_EQ(window->meEndFL->hexText(), "03FE");
+}
+
+TEST_F(FileCommands, anEmptyLineStopsTheLoadWithAnError)
+{
+    fileToOpen = writeFile("broken.hex", ":020000000528D1\r\n\r\n:00000001FF\r\n");
+    window->sbReadFileClick();
+    EXPECT_EQ(window->edText1->text(), ru("Ошибка в файле"));
+    EXPECT_EQ(image().FlashCell(0), "2805");
+    EXPECT_EQ(window->meEndFL->hexText(), "03FE"); // ranges not updated
+}
+
+TEST_F(FileCommands, aFileThatCannotBeOpenedShowsTheSystemsReason)
+{
+    fileToOpen = dir.filePath("missing.hex");
+    window->sbReadFileClick();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(errors[0].isEmpty());
+    EXPECT_EQ(window->edNameHex->text(), "missing.hex");
+}
+
+TEST_F(FileCommands, aNameWithoutDotGetsTheHexExtension)
+{
+    writeFile("plain.hex", ":020000000528D1\r\n:00000001FF\r\n");
+    fileToOpen = dir.filePath("plain");
+    window->sbReadFileClick();
+    EXPECT_EQ(window->edNameHex->text(), "plain.hex");
+    EXPECT_EQ(image().FlashCell(0), "2805");
+}
+
+TEST_F(FileCommands, savingWritesTheRangesAndReadingBackRestoresThem)
+{
+    image().SetFlashCell(5, "2805");
+    window->meBegFL->setText("0005");
+    window->meEndFL->setText("0009");
+    window->meBegEE->setText("00");
+    window->meEndEE->setText("00");
+    QTest::mouseClick(window->cbPgmFL, Qt::LeftButton); // hidden fields still count
+    window->edNameHex->setText("h000.hex");
+    fileToSave = dir.filePath("out.hex");
+    window->edText1->setFocus();
+    pressAndRelease(Qt::Key_F2);
+    EXPECT_EQ(presetSaveName, "h000.hex");
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в файле"));
+    QFile file(fileToSave);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    EXPECT_TRUE(lines[0].startsWith(":06000A000528FF3FFF3F")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], ":04001000FF3FFF3F70\r");
+
+    window->meBegFL->setText("0000");
+    window->meEndFL->setText("0000");
+    fileToOpen = fileToSave;
+    window->sbReadFileClick();
+    EXPECT_EQ(window->meBegFL->hexText(), "0005");
+    EXPECT_EQ(window->meEndFL->hexText(), "0009");
+}
+
+TEST_F(FileCommands, aFailedSaveKeepsTheStatusAndReportsTheReason)
+{
+    window->edText1->setText("before");
+    fileToSave = dir.filePath("no-such-folder/out.hex");
+    window->sbWriteFileClick();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(window->edText1->text(), "before");
+}
+
+} // namespace
