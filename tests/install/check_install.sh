@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# check_install.sh BUILD_DIR: installs the build into a temporary prefix and
+# checks what landed there.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+status=0
+expect() {
+  if [ ! -e "$prefix/$1" ]; then
+    echo "missing after install: $1"
+    status=1
+  fi
+}
+expect bin/orsenk
+expect bin/tulvar
+expect share/applications/orsenk.desktop
+expect share/applications/tulvar.desktop
+expect share/icons/hicolor/48x48/apps/orsenk.png
+expect share/icons/hicolor/48x48/apps/tulvar.png
+for program in orsenk tulvar; do
+  [ -x "$prefix/bin/$program" ] || { echo "not executable: bin/$program"; status=1; }
+  entry="$prefix/share/applications/$program.desktop"
+  if [ -e "$entry" ] && ! desktop-file-validate "$entry"; then
+    echo "invalid desktop entry: $entry"
+    status=1
+  fi
+done
+[ $status -eq 0 ] && echo "install into a temporary prefix: complete"
+exit $status
