@@ -274,6 +274,15 @@ TEST(HexReaderFile, MissingFileReportsTheSystemsReasonAndChangesNothing)
     EXPECT_EQ(image.FlashCell(0), "1234");
 }
 
+TEST(HexReaderFile, FolderInPlaceOfAFileIsNotOpened)
+{
+    QTemporaryDir dir;
+    MemoryImage image;
+    const HexFileLoad load = ReadHexFile(image, dir.path());
+    EXPECT_FALSE(load.opened);
+    EXPECT_FALSE(load.errorText.isEmpty());
+}
+
 TEST(HexReaderFile, ReadsTheFileFromDisk)
 {
     QTemporaryDir dir;
