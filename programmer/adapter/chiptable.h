@@ -1,0 +1,111 @@
+#pragma once
+
+// Hardware facts of the ten chip types the virtual adapter can hold, by the
+// list position of the chip-type box. Taken from the chips' data sheets and
+// programming specifications; nothing here is a user setting.
+
+#include "programmer/adapter/progcmd.h"
+
+#include <QtGlobal>
+
+#include <array>
+#include <initializer_list>
+
+// How a chip is erased as a whole.
+enum class EraseMethod {
+    SetupPair,  // at 0x2007: Bulk Erase Setup 1, Setup 2, Begin Erase/Programming Cycle
+    BulkErase,  // Bulk Erase Program Memory, Bulk Erase Data Memory
+    ChipErase,  // Chip Erase, Begin Erase/Programming Cycle, End Programming
+};
+
+// One code-protection level of the program memory: the protection bits'
+// pattern and the first word it protects (to the top of memory).
+struct ProtectionLevel {
+    quint16 pattern;
+    int firstProtectedWord;
+};
+
+struct ChipType {
+    const char* name;
+    int flashWords;
+    int eepromBytes;
+    quint64 commands;               // bit n set: command code n is known
+    EraseMethod erase;
+    bool programOnlyWaitsForEnd;    // a programming-only cycle completes at End Programming
+    quint16 implementedConfigBits;  // configuration bits the chip stores
+    quint16 fixedConfigOnes;        // unimplemented bits that read 1 (the others read 0)
+    quint16 deviceId;               // device number and revision; 0x3FFF: no device ID
+    bool hasCalibrationWord;        // factory calibration word at 0x3FF, band-gap bits 10
+    quint16 programProtectionMask;  // all ones: program memory not protected
+    // Protection levels by pattern; a pattern not listed protects the whole memory.
+    std::array<ProtectionLevel, 3> programProtectionLevels;
+    quint16 dataProtectionMask;     // all ones: data memory not protected
+};
+
+namespace ChipTable {
+
+constexpr quint64 Commands(std::initializer_list<quint8> codes)
+{
+    quint64 set = 0;
+    for (const quint8 code : codes)
+        set |= quint64{1} << (code & 0x3F);
+    return set;
+}
+
+using namespace ProgCmd;
+
+inline constexpr quint64 kCommonCommands =
+    Commands({LoadConfiguration, LoadDataProgramMemory, LoadDataDataMemory, ReadDataProgramMemory,
+              ReadDataDataMemory, IncrementAddress, BeginEraseProgrammingCycle});
+inline constexpr quint64 kSetupPairCommands = Commands({BulkEraseSetup1, BulkEraseSetup2});
+inline constexpr quint64 kBulkEraseCommands = Commands({BulkEraseProgramMemory, BulkEraseDataMemory});
+inline constexpr quint64 kProgramOnlyCommands = Commands({BeginProgrammingOnlyCycle});
+inline constexpr quint64 kChipEraseCommands = Commands({ChipErase, EndProgramming});
+
+inline constexpr quint16 kNoDeviceId = 0x3FFF;
+// Only "all protected" (pattern 0) and "off" (all ones).
+inline constexpr std::array<ProtectionLevel, 3> kWholeMemoryOnly{};
+
+inline constexpr int kCalibrationWordAddress = 0x3FF;
+inline constexpr quint16 kFactoryCalibrationWord = 0x3480;  // RETLW 0x80
+inline constexpr quint16 kFactoryBandGapBits = 0x2000;      // band-gap bits 13:12 = 10
+inline constexpr quint16 kBandGapBits = 0x3000;
+
+// List positions of the chip-type box.
+inline constexpr int kChipTypeCount = 10;
+
+inline constexpr std::array<ChipType, kChipTypeCount> kChipTypes{{
+    {"pic16f876", 8192, 256, kCommonCommands | kSetupPairCommands | kProgramOnlyCommands,
+     EraseMethod::SetupPair, false, 0x3BFF, 0x0400, 0x09E7, false,
+     0x3030, {{{0x1010, 0x1000}, {0x2020, 0x1F00}, {0x0000, 0}}}, 0x0100},
+    {"pic16f876a", 8192, 256,
+     kCommonCommands | kBulkEraseCommands | kProgramOnlyCommands | kChipEraseCommands,
+     EraseMethod::ChipErase, true, 0x2FCF, 0x1030, 0x0E07, false,
+     0x2000, kWholeMemoryOnly, 0x0100},
+    {"pic16f628", 2048, 128, kCommonCommands | kSetupPairCommands | kProgramOnlyCommands,
+     EraseMethod::SetupPair, false, 0x3DFF, 0x0200, 0x07C3, false,
+     0x3C00, {{{0x1400, 0x0200}, {0x2800, 0x0400}, {0x0000, 0}}}, 0x0100},
+    {"pic16f628a", 2048, 128, kCommonCommands | kBulkEraseCommands,
+     EraseMethod::BulkErase, false, 0x21FF, 0x1E00, 0x1066, false,
+     0x2000, kWholeMemoryOnly, 0x0100},
+    {"pic12f629", 1024, 128, kCommonCommands | kBulkEraseCommands,
+     EraseMethod::BulkErase, false, 0x31FF, 0x0000, 0x0F82, true,
+     0x0080, kWholeMemoryOnly, 0x0100},
+    {"pic12f675", 1024, 128, kCommonCommands | kBulkEraseCommands,
+     EraseMethod::BulkErase, false, 0x31FF, 0x0000, 0x0FC4, true,
+     0x0080, kWholeMemoryOnly, 0x0100},
+    {"pic16f630", 1024, 128, kCommonCommands | kBulkEraseCommands,
+     EraseMethod::BulkErase, false, 0x31FF, 0x0000, 0x10C3, true,
+     0x0080, kWholeMemoryOnly, 0x0100},
+    {"pic16f676", 1024, 128, kCommonCommands | kBulkEraseCommands,
+     EraseMethod::BulkErase, false, 0x31FF, 0x0000, 0x10E3, true,
+     0x0080, kWholeMemoryOnly, 0x0100},
+    {"pic16f84a", 1024, 64, kCommonCommands | kSetupPairCommands | kProgramOnlyCommands,
+     EraseMethod::SetupPair, false, 0x3FFF, 0x0000, 0x0562, false,
+     0x3FF0, kWholeMemoryOnly, 0x3FF0},
+    {"pic16f84", 1024, 64, kCommonCommands | kSetupPairCommands,
+     EraseMethod::SetupPair, false, 0x3FFF, 0x0000, kNoDeviceId, false,
+     0x3FF0, kWholeMemoryOnly, 0x3FF0},
+}};
+
+} // namespace ChipTable

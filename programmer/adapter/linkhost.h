@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// What the programming link reads from and writes to the window. The window
+// implements it by reading its controls afresh on every call.
+class LinkHost
+{
+public:
+    virtual ~LinkHost() = default;
+
+    virtual QString portName() const = 0;                   // cbNcomm
+    virtual QString delayText() const = 0;                  // edTprg
+    virtual void setDelayText(const QString& text) = 0;     // edTprg
+    virtual void setStatus(const QString& text) = 0;        // edText1
+    virtual int chipTypePosition() const = 0;               // cbTipPic list position, -1 for none
+};

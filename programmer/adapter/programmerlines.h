@@ -1,0 +1,29 @@
+#pragma once
+
+// The programming adapter as the driver sees it: four modem-control lines of
+// one serial port. RTS powers the target into program mode, the break state
+// of the transmit line is the clock, DTR carries data to the chip and DSR
+// brings the data line back. No byte ever passes through the port.
+
+#include <QString>
+
+#include <optional>
+
+class ProgrammerLines
+{
+public:
+    virtual ~ProgrammerLines() = default;
+
+    // Opens the device a port name stands for; false when it cannot be had
+    // (absent, not a serial device, held by another program).
+    virtual bool open(const QString& portName) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    virtual void setRts(bool on) = 0;
+    virtual void setDtr(bool on) = 0;
+    virtual void setBreak(bool on) = 0;
+
+    // The DSR input; nullopt when the status call failed.
+    virtual std::optional<bool> readDsr() = 0;
+};

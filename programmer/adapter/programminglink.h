@@ -1,0 +1,112 @@
+#pragma once
+
+// The programming line driver: the one connection of a chip operation to the
+// adapter, and the bit level of the chips' serial programming interface.
+//
+// Calling order inside one chip operation: OpenProgrammer; then any sequence
+// of SendCommand, SendWord, ReadWord, WaitMs and RestartProgramMode; last the
+// end of the connection (CloseProgrammer, or CloseProgrammerDtrFirst for the
+// erase). A data word always directly follows the command that announces it.
+
+#include "programmer/adapter/linkhost.h"
+#include "programmer/adapter/programmerlines.h"
+#include "programmer/adapter/serialportlines.h"
+#include "programmer/adapter/virtualadapter.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// Which of RTS and DTR RestartProgramMode clears first.
+enum class ClearOrder { RtsFirst, DtrFirst };
+
+class ProgrammingLink
+{
+public:
+    // The lines for a port name; they live as long as the link.
+    using LinesForPort = std::function<ProgrammerLines&(const QString& portName)>;
+
+    static constexpr int kMinDelayMs = 20;
+    static constexpr int kMaxDelayMs = 1000;
+    static constexpr std::chrono::milliseconds kLinesLowWait{20};
+
+    // Port "sim" reaches a virtual adapter the link owns; any other name a serial port.
+    explicit ProgrammingLink(LinkHost& host);
+    // Port "sim" reaches the given virtual adapter (the program's one).
+    ProgrammingLink(LinkHost& host, VirtualAdapter& virtualAdapter);
+    // Every port name goes through the given function (tests).
+    ProgrammingLink(LinkHost& host, LinesForPort linesForPort);
+
+    ProgrammingLink(const ProgrammingLink&) = delete;
+    ProgrammingLink& operator=(const ProgrammingLink&) = delete;
+
+    bool OpenProgrammer();
+    void ClockPulse();
+    void SendCommand(quint8 code);
+    void SendWord(quint16 word);
+    quint16 ReadWord();
+    void WaitMs(int n);
+    void RestartProgramMode(ClearOrder order);
+    void CloseProgrammer();          // RTS cleared, then DTR; port closed
+    void CloseProgrammerDtrFirst();  // DTR cleared, then RTS; port closed (the erase)
+
+    // The in-progress mark of the chip operations.
+    bool ChipBusy() const { return m_chipBusy; }
+    void SetChipBusy(bool busy) { m_chipBusy = busy; }
+
+    // The programming delay as the waits use it: the delay field's text read
+    // afresh, not clamped (see the .cpp for empty or unreadable text).
+    int ProgrammingDelayMs() const;
+
+    // The virtual adapter behind port "sim", when the link has one.
+    VirtualAdapter* virtualAdapter() { return m_virtual; }
+    QTimer& timer1() { return m_timer1; }
+
+private:
+    void Timer1Timer();
+    void ClampProgrammingDelay();
+    void UpdateModemStatus();
+    bool DsrOn() const { return m_dsrOn; }
+    void EndConnection(bool dtrFirst);
+    ProgrammerLines& DefaultLinesFor(const QString& portName);
+    void SetUpTimer();
+
+    LinkHost& m_host;
+    std::unique_ptr<VirtualAdapter> m_ownedVirtual;
+    VirtualAdapter* m_virtual = nullptr;
+    SerialPortLines m_serialLines;
+    LinesForPort m_linesForPort;
+    ProgrammerLines* m_lines = nullptr;  // valid from a good OpenProgrammer to the end of the connection
+    bool m_dsrOn = false;                // the last modem status read; kept when a status call fails
+    bool m_chipBusy = false;
+    QTimer m_timer1;
+};
+
+// Claims ChipBusy for one chip operation and clears it on every way out.
+// A claim that finds the mark already set is empty and clears nothing:
+//     ChipBusyClaim claim(link);
+//     if (!claim) return;   // another operation runs; do nothing at all
+class ChipBusyClaim
+{
+public:
+    explicit ChipBusyClaim(ProgrammingLink& link) : m_link(link), m_owned(!link.ChipBusy())
+    {
+        if (m_owned)
+            m_link.SetChipBusy(true);
+    }
+    ~ChipBusyClaim()
+    {
+        if (m_owned)
+            m_link.SetChipBusy(false);
+    }
+    ChipBusyClaim(const ChipBusyClaim&) = delete;
+    ChipBusyClaim& operator=(const ChipBusyClaim&) = delete;
+
+    explicit operator bool() const { return m_owned; }
+
+private:
+    ProgrammingLink& m_link;
+    bool m_owned;
+};
