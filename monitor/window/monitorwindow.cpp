@@ -18,6 +18,13 @@
 #include <QToolButton>
 #include <chrono>
 
+// The button pictures live in this library; a static library's resources
+// are registered by hand.
+static void RegisterPictures()
+{
+    Q_INIT_RESOURCE(pictures);
+}
+
 namespace {
 constexpr int kClientWidth = 359;
 constexpr int kClientHeight = 394;
@@ -48,6 +55,7 @@ MonitorWindow::MonitorWindow(LinkOpener openLink, QWidget* parent)
     , m_reportError([this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); })
     , m_link(std::make_unique<NoPortLink>())
 {
+    RegisterPictures();
     setObjectName("Form1");
     setWindowTitle("Tulvar. v02");
     setFixedSize(kClientWidth, kClientHeight);

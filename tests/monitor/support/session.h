@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Session {
@@ -28,6 +29,25 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
         m_clock.start();
         m_timer.start();
+    }
+
+    // A step that acts, and acts again every `interval` until `done`: a
+    // request can be lost on a busy machine (the target was not listening
+    // when it came), and a user would click again.
+    static Step RepeatUntil(std::function<void()> act, std::function<bool()> done,
+                            std::chrono::milliseconds interval = std::chrono::milliseconds(300))
+    {
+        auto clock = std::make_shared<QElapsedTimer>();
+        return Step{[=] {
+                        if (done())
+                            return true;
+                        if (!clock->isValid() || clock->elapsed() >= interval.count()) {
+                            clock->start();
+                            act();
+                        }
+                        return false;
+                    },
+                    {}};
     }
 
     bool Finished() const { return m_next == m_steps.size(); }

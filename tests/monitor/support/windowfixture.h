@@ -43,7 +43,7 @@ private:
 };
 
 class MonitorWindowTest : public testing::Test {
-protected:
+public:
     MonitorWindowTest()
         : window([this](const QString& name) -> std::unique_ptr<MonitorLink> {
             ++opens;
