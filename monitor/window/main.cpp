@@ -6,6 +6,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     MonitorWindow window;
+    QObject::connect(&window, &MonitorWindow::exitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     window.show();
     return app.exec();
 }

@@ -1,15 +1,526 @@
 #include "monitor/window/monitorwindow.h"
 
+#include "monitor/exchange/requests.h"
+#include "monitor/link/baudtext.h"
+#include "monitor/window/datagrid.h"
+#include "monitor/window/hexfield.h"
+#include "monitor/window/lamps.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QToolButton>
+#include <chrono>
+
+// The button pictures live in this library; a static library's resources
+// are registered by hand.
+static void RegisterPictures()
+{
+    Q_INIT_RESOURCE(pictures);
+}
+
 namespace {
 constexpr int kClientWidth = 359;
 constexpr int kClientHeight = 394;
+constexpr std::chrono::milliseconds kLampTime{100};
+// DejaVu Sans and Liberation Sans run wider than the small sans the window
+// was drawn for; at these sizes every caption fits its control.
+constexpr int kWindowFontPixels = 11;
+constexpr int kControlFontPixels = 12;
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QFont SansFont(int pixels)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    font.setPixelSize(pixels);
+    return font;
+}
 } // namespace
 
-MonitorWindow::MonitorWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint)
+MonitorWindow::MonitorWindow(LinkOpener openLink, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_openLink(std::move(openLink))
+    , m_reportError([this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); })
+    , m_link(std::make_unique<NoPortLink>())
 {
+    RegisterPictures();
     setObjectName("Form1");
     setWindowTitle("Tulvar. v02");
     setFixedSize(kClientWidth, kClientHeight);
+    setFont(SansFont(kWindowFontPixels));
+
+    BuildStatusRow();
+    BuildPortRow();
+    BuildRunRow();
+    BuildReadRows();
+    BuildWriteRow();
+    BuildBreakRows();
+    for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!qobject_cast<QLabel*>(control) || control->objectName().startsWith("Panel"))
+            control->setFont(SansFont(kControlFontPixels));
+    }
+    m_TimerRx.setInterval(kLampTime);
+    m_TimerTx.setInterval(kLampTime);
+    ConnectHandlers();
+    // The status line is first in the tab order and has the focus at start.
+    setTabOrder(m_edTextRs, m_cbNcomm);
+    m_edTextRs->setFocus();
+    qApp->installEventFilter(this);
+    FormCreate();
+}
+
+MonitorWindow::~MonitorWindow()
+{
+    qApp->removeEventFilter(this);
+}
+
+void MonitorWindow::ConnectHandlers()
+{
+    connect(m_sdOnOfRs, &QToolButton::clicked, this, &MonitorWindow::sdOnOfRsClick);
+    connect(m_sdOnOf5v, &QToolButton::clicked, this, &MonitorWindow::sdOnOf5vClick);
+    connect(m_sdOnOfMon, &QToolButton::clicked, this, &MonitorWindow::sdOnOfMonClick);
+    connect(m_cbNcomm, &QComboBox::currentTextChanged, this, &MonitorWindow::cbNcommChange);
+    connect(m_cbV232, &QComboBox::activated, this, &MonitorWindow::cbV232Click);
+    connect(m_sdRun, &QToolButton::clicked, this, &MonitorWindow::sdRunClick);
+    connect(m_sdHalt, &QToolButton::clicked, this, &MonitorWindow::sdHaltClick);
+    connect(m_sdStep, &QToolButton::clicked, this, &MonitorWindow::sdStepClick);
+    connect(m_sdRdRg1, &QToolButton::clicked, this, &MonitorWindow::sdRdRg1Click);
+    connect(m_sdRdRg2, &QToolButton::clicked, this, &MonitorWindow::sdRdRg2Click);
+    connect(m_sdRdEe, &QToolButton::clicked, this, &MonitorWindow::sdRdEeClick);
+    connect(m_sdWrRg, &QToolButton::clicked, this, &MonitorWindow::sdWrRgClick);
+    connect(m_sdWrEe, &QToolButton::clicked, this, &MonitorWindow::sdWrEeClick);
+    connect(&m_TimerRx, &QTimer::timeout, this, &MonitorWindow::TimerRxTimer);
+    connect(&m_TimerTx, &QTimer::timeout, this, &MonitorWindow::TimerTxTimer);
+    for (int bit = 0; bit < 8; ++bit) {
+        const auto i = static_cast<std::size_t>(bit);
+        // toggled: the mask follows the box whoever changes it.
+        connect(m_cbHp[i], &QCheckBox::toggled, this, [this, bit] { cbHpClick(bit); });
+        connect(m_cbHb[i], &QCheckBox::toggled, this, [this, bit] { cbHbClick(bit); });
+    }
+    connect(m_sdSetBit, &QToolButton::clicked, this, &MonitorWindow::sdSetBitClick);
+    connect(m_sdHvDn, &QToolButton::clicked, this, &MonitorWindow::sdHvDnClick);
+    connect(m_sdHvEq, &QToolButton::clicked, this, &MonitorWindow::sdHvEqClick);
+    connect(m_sdHvUp, &QToolButton::clicked, this, &MonitorWindow::sdHvUpClick);
+    connect(m_sdHvNe, &QToolButton::clicked, this, &MonitorWindow::sdHvNeClick);
+    connect(m_SpeedButton1, &QToolButton::clicked, this, &MonitorWindow::SpeedButton1Click);
+    connect(m_SpeedButton2, &QToolButton::clicked, this, &MonitorWindow::SpeedButton2Click);
+    connect(m_SpeedButton3, &QToolButton::clicked, this, &MonitorWindow::SpeedButton3Click);
+    connect(m_sdExit, &QToolButton::clicked, this, &MonitorWindow::sdExitClick);
+}
+
+void MonitorWindow::FormCreate()
+{
+    m_HpMask = 0;
+    m_HbMask = 0;
+}
+
+void MonitorWindow::SetStatus(const QString& text)
+{
+    m_edTextRs->setText(text);
+}
+
+void MonitorWindow::DropLink()
+{
+    m_link = std::make_unique<NoPortLink>();
+}
+
+// ---- Port and supply ------------------------------------------------------
+
+void MonitorWindow::sdOnOfRsClick()
+{
+    if (!m_sdOnOfRs->isChecked()) {
+        m_link->CloseLink();
+        DropLink();
+        SetStatus(U("Порт закрыт"));
+        m_sdOnOf5v->setChecked(false);
+        m_sdOnOfMon->setChecked(false);
+        m_sdHalt->setChecked(true); // and Run up, as the pair keeps one down
+        return;
+    }
+    auto link = m_openLink(m_cbNcomm->currentText());
+    if (!link) {
+        DropLink();
+        SetStatus(U("Порт занят"));
+        return;
+    }
+    m_link = std::move(link);
+    SetStatus(U("Порт открыт"));
+    const auto baud = BaudRateFromText(m_cbV232->currentText());
+    if (const auto* reason = std::get_if<QString>(&baud)) {
+        // The port stays open with the settings it already had.
+        m_reportError(*reason);
+        return;
+    }
+    m_link->Configure(std::get<std::int32_t>(baud));
+}
+
+void MonitorWindow::sdOnOf5vClick()
+{
+    if (!m_sdOnOfRs->isChecked()) {
+        SetStatus(U("Откройте порт"));
+        m_sdOnOf5v->setChecked(false);
+        return;
+    }
+    if (m_sdOnOf5v->isChecked()) {
+        SetStatus(U("5v включено"));
+        m_link->SetTargetPower(true);
+        return;
+    }
+    SetStatus(QString());
+    m_link->SetTargetPower(false);
+    m_sdOnOfMon->setChecked(false);
+    m_sdHalt->setChecked(true);
+}
+
+void MonitorWindow::cbNcommChange()
+{
+    m_edTextRs->setFocus();
+    if (m_sdOnOfRs->isChecked()) {
+        m_sdOnOfRs->setChecked(false);
+        m_link->ClosePort(); // at once, the lines as they are
+        DropLink();
+        SetStatus(U("Порт закрыт"));
+    }
+    m_sdOnOf5v->setChecked(false);
+    m_sdOnOfMon->setChecked(false);
+}
+
+void MonitorWindow::cbV232Click()
+{
+    // A new rate takes effect at the next open.
+    m_edTextRs->setFocus();
+}
+
+// ---- Exchange ---------------------------------------------------------------
+
+void MonitorWindow::sdOnOfMonClick()
+{
+    if (!m_sdOnOfRs->isChecked()) {
+        SetStatus(U("Откройте порт"));
+        m_sdOnOfMon->setChecked(false);
+        return;
+    }
+    if (!m_sdOnOf5v->isChecked()) {
+        SetStatus(U("5v выключено"));
+        m_sdOnOfMon->setChecked(false);
+        return;
+    }
+    if (!m_sdOnOfMon->isChecked())
+        return; // a running loop ends after its pass
+    SetStatus(U("Отключите MCLR"));
+    QCoreApplication::processEvents();
+    m_sdOnOfMon->setChecked(true);
+    if (!m_sdRun->isChecked() && !m_sdHalt->isChecked())
+        m_sdHalt->setChecked(true);
+    (m_state.LastReadWasEeprom ? m_sdRdEe : m_sdRdRg1)->setChecked(true);
+    m_state.RequestPending = false; // a request left from an earlier exchange is dropped
+    ++m_exchangeDepth;
+    RunExchangeLoop(*this, m_state);
+    --m_exchangeDepth;
+}
+
+bool MonitorWindow::ExchangeMayGoOn()
+{
+    return m_sdOnOfRs->isChecked() && m_sdOnOf5v->isChecked() && m_sdOnOfMon->isChecked();
+}
+
+void MonitorWindow::ProcessEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void MonitorWindow::ClearStatus()
+{
+    SetStatus(QString());
+}
+
+void MonitorWindow::LightRxLamp()
+{
+    m_ShapeRx->SetLit(true);
+    if (!m_TimerRx.isActive())
+        m_TimerRx.start();
+}
+
+void MonitorWindow::LightTxLamp()
+{
+    m_ShapeTx->SetLit(true);
+    if (!m_TimerTx.isActive())
+        m_TimerTx.start();
+}
+
+void MonitorWindow::TimerRxTimer()
+{
+    m_ShapeRx->SetLit(false);
+    m_TimerRx.stop();
+}
+
+void MonitorWindow::TimerTxTimer()
+{
+    m_ShapeTx->SetLit(false);
+    m_TimerTx.stop();
+}
+
+void MonitorWindow::ShowCell(FrameGrid grid, int column, const QString& text)
+{
+    DataGrid* target = grid == FrameGrid::Eeprom ? m_sgDataEeRd : grid == FrameGrid::Ram2 ? m_sgDataRg2 : m_sgDataRg1;
+    target->SetCellText(column, text);
+}
+
+void MonitorWindow::ShowHalted()
+{
+    m_sdHalt->setChecked(true);
+}
+
+// ---- Requests ---------------------------------------------------------------
+
+bool MonitorWindow::RefuseRequestWhenOff()
+{
+    if (m_sdOnOfMon->isChecked())
+        return false;
+    SetStatus(U("Обмен выключен"));
+    return true;
+}
+
+void MonitorWindow::sdRunClick()
+{
+    if (!RefuseRequestWhenOff())
+        RequestRun(m_state);
+}
+
+void MonitorWindow::sdHaltClick()
+{
+    if (!RefuseRequestWhenOff())
+        RequestHalt(m_state);
+}
+
+void MonitorWindow::sdStepClick()
+{
+    if (RefuseRequestWhenOff())
+        return;
+    m_sdHalt->setChecked(true);
+    RequestStep(m_state);
+}
+
+void MonitorWindow::sdRdRg1Click()
+{
+    if (!RefuseRequestWhenOff())
+        RequestRamRead(m_state, 1, m_meNbRg->Text(), m_meAdrRgRd1->Text());
+}
+
+void MonitorWindow::sdRdRg2Click()
+{
+    if (!RefuseRequestWhenOff())
+        RequestRamRead(m_state, 2, m_meNbRg2->Text(), m_meAdrRgRd2->Text());
+}
+
+void MonitorWindow::sdRdEeClick()
+{
+    if (!RefuseRequestWhenOff())
+        RequestEepromRead(m_state, m_meNbEe->Text(), m_meAdrEeRd->Text());
+}
+
+void MonitorWindow::sdWrRgClick()
+{
+    if (!RefuseRequestWhenOff())
+        RequestRamWrite(m_state, m_meDataRgWr->Text(), m_meAdrRgWr->Text());
+}
+
+void MonitorWindow::sdWrEeClick()
+{
+    if (!RefuseRequestWhenOff())
+        RequestEepromWrite(m_state, m_meAdrEeWr->Text(), m_meDataEeWr->Text());
+}
+
+// ---- Break conditions -----------------------------------------------------
+
+BreakSettings MonitorWindow::ReadBreakSettings() const
+{
+    BreakSettings settings;
+    settings.HpMask = m_HpMask;
+    settings.hpAddressText = m_meAdrHp->Text();
+    settings.HbMask = m_HbMask;
+    settings.hbAddressText = m_meAdrHb->Text();
+    settings.haltOnOne = m_sdSetBit->text() == QLatin1String("1");
+    settings.less = m_sdHvDn->isChecked();
+    settings.equal = m_sdHvEq->isChecked();
+    settings.greater = m_sdHvUp->isChecked();
+    settings.notEqual = m_sdHvNe->isChecked();
+    settings.hvAddressText = m_meAdrHv->Text();
+    settings.hvValueText = m_meDataHv->Text();
+    return settings;
+}
+
+void MonitorWindow::CheckBreaks(int address, std::uint8_t value)
+{
+    // The settings are read from their controls for every byte, so a change
+    // applies from the next byte on.
+    const BreakHits hits = EvaluateBreaks(ReadBreakSettings(), address, value);
+    if (!hits.halt)
+        return;
+    RequestHalt(m_state);
+    for (std::size_t bit = 0; bit < 8; ++bit) {
+        if (hits.hpLamps & (1u << bit))
+            m_lbHp[bit]->SetLit(true);
+        if (hits.hbLamps & (1u << bit))
+            m_lbHb[bit]->SetLit(true);
+    }
+    if (hits.lessLamp)
+        m_lbHvDn->SetLit(true);
+    if (hits.equalLamp)
+        m_lbHvEq->SetLit(true);
+    if (hits.greaterLamp)
+        m_lbHvUp->SetLit(true);
+    if (hits.notEqualLamp)
+        m_lbHvNe->SetLit(true);
+}
+
+void MonitorWindow::cbHpClick(int bit)
+{
+    const auto mask = static_cast<std::uint8_t>(1u << bit);
+    m_HpMask = m_cbHp[static_cast<std::size_t>(bit)]->isChecked() ? (m_HpMask | mask) : (m_HpMask & ~mask);
+    m_lbHp[static_cast<std::size_t>(bit)]->SetLit(false);
+}
+
+void MonitorWindow::cbHbClick(int bit)
+{
+    const auto mask = static_cast<std::uint8_t>(1u << bit);
+    m_HbMask = m_cbHb[static_cast<std::size_t>(bit)]->isChecked() ? (m_HbMask | mask) : (m_HbMask & ~mask);
+    m_lbHb[static_cast<std::size_t>(bit)]->SetLit(false);
+}
+
+void MonitorWindow::sdSetBitClick()
+{
+    m_sdSetBit->setText(m_sdSetBit->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void MonitorWindow::sdHvDnClick()
+{
+    if (m_sdHvDn->isChecked()) {
+        m_sdHvUp->setChecked(false);
+        m_sdHvNe->setChecked(false);
+    }
+    m_lbHvDn->SetLit(false);
+}
+
+void MonitorWindow::sdHvEqClick()
+{
+    m_sdHvNe->setChecked(false);
+    m_lbHvEq->SetLit(false);
+}
+
+void MonitorWindow::sdHvUpClick()
+{
+    if (m_sdHvUp->isChecked()) {
+        m_sdHvDn->setChecked(false);
+        m_sdHvNe->setChecked(false);
+    }
+    m_lbHvUp->SetLit(false);
+}
+
+void MonitorWindow::sdHvNeClick()
+{
+    m_sdHvDn->setChecked(false);
+    m_sdHvEq->setChecked(false);
+    m_sdHvUp->setChecked(false);
+    m_lbHvNe->SetLit(false);
+}
+
+void MonitorWindow::SpeedButton1Click()
+{
+    for (Lamp* lamp : m_lbHp)
+        lamp->SetLit(false);
+}
+
+void MonitorWindow::SpeedButton2Click()
+{
+    for (Lamp* lamp : m_lbHb)
+        lamp->SetLit(false);
+}
+
+void MonitorWindow::SpeedButton3Click()
+{
+    for (Lamp* lamp : {m_lbHvDn, m_lbHvEq, m_lbHvUp, m_lbHvNe})
+        lamp->SetLit(false);
+}
+
+// ---- Keys and exit --------------------------------------------------------
+
+bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    // A key goes first to the focused control (or the window when none has
+    // the focus) and may then climb to its parents; it is looked at once,
+    // when its first receiver gets it.
+    QWidget* firstReceiver = QApplication::focusWidget();
+    if (!firstReceiver || firstReceiver->window() != this)
+        firstReceiver = this;
+    if (watched != firstReceiver || static_cast<QWidget*>(watched)->window() != this)
+        return false;
+    FormKeyDown(static_cast<QKeyEvent*>(event));
+    return false; // the focused control gets the key as well
+}
+
+bool MonitorWindow::FormKeyDown(QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_X && key->modifiers().testFlag(Qt::AltModifier)) {
+        sdExitClick();
+        return true;
+    }
+    switch (key->key()) {
+    case Qt::Key_F2:
+        m_sdOnOfRs->toggle();
+        sdOnOfRsClick();
+        return true;
+    case Qt::Key_F3:
+        m_sdOnOf5v->toggle();
+        sdOnOf5vClick();
+        return true;
+    case Qt::Key_F4:
+        m_sdOnOfMon->toggle();
+        sdOnOfMonClick();
+        return true;
+    case Qt::Key_F5:
+        sdHaltClick();
+        m_sdHalt->setChecked(true);
+        return true;
+    case Qt::Key_F8:
+        sdStepClick();
+        return true;
+    case Qt::Key_F9:
+        sdRunClick();
+        m_sdRun->setChecked(true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MonitorWindow::sdExitClick()
+{
+    // A running exchange ends after its pass; the port is released when the
+    // program ends.
+    m_sdOnOfRs->setChecked(false);
+    emit exitRequested();
+}
+
+void MonitorWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the window while the exchange runs stops the exchange first:
+    // the loop ends after its pass and the program then ends as usual.
+    if (ExchangeRunning())
+        m_sdOnOfMon->setChecked(false);
+    event->accept();
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+// One pass of the exchange loop, and the loop itself.
+//
+// A pass waits for a frame, shows its bytes as they are read, hands every
+// running RAM byte to the break conditions, and after a frame sends the one
+// pending request. The loop lets the window process its events once after
+// every pass; that is the only place where other handlers run.
+
+#include "monitor/exchange/exchangestate.h"
+#include "monitor/link/monitorlink.h"
+
+#include <QString>
+#include <cstdint>
+
+enum class FrameGrid { Ram1, Ram2, Eeprom };
+
+// What a pass shows and whom it asks. The window implements it.
+class ExchangeView {
+public:
+    virtual ~ExchangeView() = default;
+    virtual void ClearStatus() = 0;
+    virtual void LightRxLamp() = 0;
+    virtual void LightTxLamp() = 0;
+    virtual void ShowCell(FrameGrid grid, int column, const QString& text) = 0;
+    virtual void CheckBreaks(int address, std::uint8_t value) = 0;
+    // The target acknowledged a Halt: Run up, Halt down.
+    virtual void ShowHalted() = 0;
+};
+
+// Yields whether a frame came.
+bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view);
+
+// The loop's host: the link as it is now, whether the port, 5 V and
+// exchange buttons are all still down, and the event processing.
+class ExchangeHost : public ExchangeView {
+public:
+    virtual MonitorLink& Link() = 0;
+    virtual bool ExchangeMayGoOn() = 0;
+    virtual void ProcessEvents() = 0;
+};
+
+// Runs passes, processing events after each, until ExchangeMayGoOn says no
+// after a pass. The link is taken afresh for every pass: the port may be
+// closed and opened again from the event processing.
+void RunExchangeLoop(ExchangeHost& host, ExchangeState& state);

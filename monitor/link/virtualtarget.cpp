@@ -1,0 +1,237 @@
+#include "monitor/link/virtualtarget.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kBitsPerByte = 10; // start bit, 8 data bits, stop bit
+// Header bits the monitor ignores; the target sets them so that a host
+// that looks at them shows the fault.
+constexpr std::uint8_t kIgnoredHeaderBits = 0x58;
+constexpr std::uint8_t kHaltedFlag = 0x20;
+constexpr std::uint8_t kEepromFlag = 0x80;
+constexpr std::uint8_t kHighAddressBit = 0x08;
+// How long the routine waits for the next byte of a command it has begun.
+constexpr std::chrono::milliseconds kCommandByteWait{25};
+// The host's input queue; bytes beyond it are lost, as on an overrun.
+constexpr std::size_t kHostQueueBytes = 256;
+// After a long time without the host reading, the target does not replay
+// every frame it would have sent; the lost ones would not fit the queue.
+constexpr std::chrono::seconds kLongestCatchUp{1};
+// A byte that comes while the routine is not listening means the host has
+// fallen out of step with the frames. The routine then keeps quiet for
+// longer than two read time-outs, so that the host's waits run out and its
+// next header is a real one.
+constexpr std::chrono::milliseconds kResyncPause{45};
+
+enum DemoAddress : int {
+    kCheckPoint = 0x020,
+    kWalkingBit = 0x021,
+    kCountUp = 0x022,
+    kCountBy3 = 0x023,
+    kCountDown = 0x024,
+    kSixteens = 0x025,
+    kStepsLow = 0x026,
+    kStepsHigh = 0x027,
+};
+} // namespace
+
+VirtualTarget::VirtualTarget(VirtualTargetOptions options)
+    : m_options(options)
+{
+    m_eeprom.fill(0xFF);
+}
+
+void VirtualTarget::SetBaudRate(std::int32_t baudRate)
+{
+    if (baudRate > 0)
+        m_baudRate = baudRate;
+}
+
+VirtualTarget::Clock::duration VirtualTarget::ByteTime() const
+{
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::nanoseconds(std::int64_t{1'000'000'000} * kBitsPerByte / m_baudRate));
+}
+
+void VirtualTarget::SetPower(bool on, TimePoint now)
+{
+    AdvanceTo(now);
+    if (on == Powered())
+        return;
+    m_output.clear();
+    m_command.clear();
+    if (!on) {
+        m_phase = Phase::Off;
+        return;
+    }
+    m_ram.fill(0);
+    m_running = true;
+    m_windowStart = kPowerUpWindow;
+    m_windowCount = kPowerUpCount;
+    m_windowEeprom = false;
+    m_phase = Phase::Pausing;
+    m_phaseEnd = std::max(now, m_now) + m_options.frameGap;
+}
+
+void VirtualTarget::AdvanceTo(TimePoint now)
+{
+    if (now <= m_now)
+        return;
+    m_now = now;
+    if (m_phase != Phase::Off && now - m_phaseEnd > kLongestCatchUp) {
+        m_phase = Phase::Pausing;
+        m_phaseEnd = now - m_options.frameGap;
+    }
+    while (m_phase != Phase::Off && m_phaseEnd <= now) {
+        switch (m_phase) {
+        case Phase::Sending:
+            if (m_hostOutOfStep) {
+                m_hostOutOfStep = false;
+                m_phase = Phase::Pausing;
+                m_phaseEnd += kResyncPause;
+                break;
+            }
+            m_phase = Phase::Listening;
+            m_phaseEnd += m_options.frameGap;
+            break;
+        case Phase::InCommand: // the rest of the command never came
+            m_command.clear();
+            m_phase = Phase::Pausing;
+            m_phaseEnd += m_options.frameGap;
+            break;
+        case Phase::Listening:
+        case Phase::Pausing:
+            StartFrame(m_phaseEnd);
+            break;
+        case Phase::Off:
+            break;
+        }
+    }
+}
+
+std::optional<VirtualTarget::TimePoint> VirtualTarget::NextEventTime() const
+{
+    std::optional<TimePoint> next;
+    if (m_phase != Phase::Off)
+        next = m_phaseEnd;
+    if (!m_output.empty() && (!next || m_output.front().first < *next))
+        next = m_output.front().first;
+    return next;
+}
+
+std::optional<std::uint8_t> VirtualTarget::TakeArrivedByte(TimePoint now)
+{
+    AdvanceTo(now);
+    if (m_output.empty() || m_output.front().first > now)
+        return std::nullopt;
+    const std::uint8_t byte = m_output.front().second;
+    m_output.pop_front();
+    return byte;
+}
+
+void VirtualTarget::Receive(std::uint8_t byte, TimePoint arrival)
+{
+    AdvanceTo(arrival);
+    arrival = std::max(arrival, m_now);
+    if (m_phase == Phase::Sending) {
+        m_hostOutOfStep = true;
+        return;
+    }
+    if (m_phase == Phase::Pausing) {
+        m_phaseEnd = std::max(m_phaseEnd, arrival + kResyncPause);
+        return;
+    }
+    if (m_phase == Phase::Off)
+        return;
+    m_command.push_back(byte);
+    m_commandLog.push_back(byte);
+    const bool unanswered = m_options.commandUnanswered && m_command.size() == 1;
+    if (!unanswered && !m_options.silent)
+        Send(byte, arrival + ByteTime());
+    const std::uint8_t code = m_command.front();
+    const std::size_t length = code >= 0xC0 ? 3 : code >= 0x80 ? 2 : 1;
+    if (m_command.size() < length) {
+        m_phase = Phase::InCommand;
+        m_phaseEnd = arrival + kCommandByteWait;
+        return;
+    }
+    Execute(m_command);
+    m_command.clear();
+    m_phase = Phase::Pausing;
+    m_phaseEnd = arrival + ByteTime() + m_options.frameGap;
+}
+
+void VirtualTarget::Execute(const std::vector<std::uint8_t>& command)
+{
+    const std::uint8_t code = command[0] & 0xE0;
+    const int address = command.size() > 1 ? ((command[0] & kHighAddressBit) ? 0x100 : 0) | command[1] : 0;
+    switch (code) {
+    case 0x00: m_running = true; break;
+    case 0x20: m_running = false; break;
+    case 0x40:
+        StepProgram();
+        m_running = false;
+        break;
+    case 0x80:
+    case 0xA0:
+        m_windowStart = static_cast<std::uint16_t>(address);
+        m_windowCount = (command[0] & 0x07) + 1;
+        m_windowEeprom = code == 0xA0;
+        break;
+    case 0xC0: m_ram[static_cast<std::size_t>(address % kRamSize)] = command[2]; break;
+    case 0xE0: m_eeprom[static_cast<std::size_t>(address % kEepromSize)] = command[2]; break;
+    default: break; // 0x60 is no command; the routine only answers it
+    }
+}
+
+void VirtualTarget::StepProgram()
+{
+    auto cell = [this](int address) -> std::uint8_t& { return m_ram[static_cast<std::size_t>(address)]; };
+    cell(kCheckPoint) = static_cast<std::uint8_t>((cell(kCheckPoint) + 1) % 8);
+    const std::uint8_t bit = cell(kWalkingBit);
+    const bool singleBit = bit != 0 && (bit & (bit - 1)) == 0;
+    cell(kWalkingBit) = !singleBit || bit == 0x80 ? 0x01 : static_cast<std::uint8_t>(bit << 1);
+    cell(kCountUp) = static_cast<std::uint8_t>(cell(kCountUp) + 1);
+    cell(kCountBy3) = static_cast<std::uint8_t>(cell(kCountBy3) + 3);
+    cell(kCountDown) = static_cast<std::uint8_t>(cell(kCountDown) - 1);
+    cell(kSixteens) = static_cast<std::uint8_t>(cell(kSixteens) + 0x10);
+    if (++cell(kStepsLow) == 0)
+        ++cell(kStepsHigh);
+}
+
+std::uint8_t VirtualTarget::FrameHeader() const
+{
+    return static_cast<std::uint8_t>((m_windowCount - 1) | kIgnoredHeaderBits | (m_running ? 0 : kHaltedFlag)
+                                     | (m_windowEeprom ? kEepromFlag : 0));
+}
+
+void VirtualTarget::StartFrame(TimePoint start)
+{
+    if (m_running)
+        StepProgram();
+    const auto byteTime = ByteTime();
+    // A frame that would not fit the host's queue is lost whole, so what the
+    // host finds there later still starts with a header.
+    const bool fits = m_output.size() + static_cast<std::size_t>(m_windowCount) + 1 <= kHostQueueBytes;
+    TimePoint arrival = start + byteTime;
+    if (fits)
+        Send(FrameHeader(), arrival);
+    for (int k = 0; k < m_windowCount; ++k) {
+        arrival += byteTime;
+        if (m_options.lateDataPosition == k)
+            arrival += m_options.lateBy;
+        const int address = m_windowStart + k;
+        if (fits)
+            Send(m_windowEeprom ? Eeprom(address) : Ram(address), arrival);
+    }
+    ++m_framesSent;
+    m_phase = Phase::Sending;
+    m_phaseEnd = arrival;
+}
+
+void VirtualTarget::Send(std::uint8_t byte, TimePoint arrival)
+{
+    if (m_options.silent || m_output.size() >= kHostQueueBytes)
+        return;
+    m_output.emplace_back(arrival, byte);
+}

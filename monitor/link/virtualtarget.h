@@ -1,0 +1,118 @@
+#pragma once
+
+// A target chip running the monitor routine, simulated byte by byte in time.
+//
+// The target streams frames (a header, then 1 to 8 bytes of a RAM or EEPROM
+// window), listens for a command for a short gap after each frame, answers
+// every byte of a command with its echo, carries the command out and starts
+// the next frame after another gap. A byte that comes while it is not
+// listening makes it keep quiet for a while, so a host out of step with the
+// frames falls back into step. Every byte takes ten bit times at the
+// line's baud rate, so the stream has the pace of a real line.
+//
+// The model is driven by the time of the caller: a byte the host sends is
+// handed over with the time it has fully arrived, and bytes for the host are
+// taken once their arrival time has come. Between frames a small demo
+// program runs one step per frame while the target runs.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+struct VirtualTargetOptions {
+    // Header and data go nowhere; the target neither streams nor answers.
+    bool silent = false;
+    // Data byte of this position (0 to 7) comes this much later than the
+    // line would bring it, in every frame that has such a position.
+    std::optional<int> lateDataPosition;
+    std::chrono::microseconds lateBy{std::chrono::milliseconds(30)};
+    // The first byte of every command is carried out but never answered.
+    bool commandUnanswered = false;
+    // How long the target listens for a command after a frame, and how long
+    // it pauses after a command before the next frame.
+    std::chrono::microseconds frameGap{std::chrono::milliseconds(3)};
+};
+
+class VirtualTarget {
+public:
+    using Clock = std::chrono::steady_clock;
+    using TimePoint = Clock::time_point;
+
+    static constexpr int kRamSize = 512;
+    static constexpr int kEepromSize = 256;
+    static constexpr std::uint16_t kPowerUpWindow = 0x020;
+    static constexpr int kPowerUpCount = 8;
+    static constexpr std::int32_t kDefaultBaudRate = 9600;
+
+    explicit VirtualTarget(VirtualTargetOptions options = {});
+
+    const VirtualTargetOptions& Options() const { return m_options; }
+    void SetOptions(const VirtualTargetOptions& options) { m_options = options; }
+
+    // A rate that is not positive leaves the line as it was, as a port
+    // refuses such a setting.
+    void SetBaudRate(std::int32_t baudRate);
+    std::int32_t BaudRate() const { return m_baudRate; }
+    Clock::duration ByteTime() const;
+
+    // Power-up clears RAM (EEPROM keeps its contents) and starts the target
+    // running, streaming the RAM window 0x020 with 8 bytes.
+    void SetPower(bool on, TimePoint now);
+    bool Powered() const { return m_phase != Phase::Off; }
+
+    // A byte from the host that has fully arrived at `arrival`.
+    void Receive(std::uint8_t byte, TimePoint arrival);
+
+    // Moves the target on to `now`. Earlier times are ignored.
+    void AdvanceTo(TimePoint now);
+
+    // The next moment at which a byte reaches the host or the target
+    // changes what it does; nothing when it is switched off.
+    std::optional<TimePoint> NextEventTime() const;
+
+    // A byte for the host whose arrival time has come by `now`.
+    std::optional<std::uint8_t> TakeArrivedByte(TimePoint now);
+
+    // Drops every byte on its way to the host (a purge of the host's queue).
+    void DiscardPendingOutput() { m_output.clear(); }
+
+    bool Running() const { return m_running; }
+    std::uint8_t Ram(int address) const { return m_ram[static_cast<std::size_t>(address % kRamSize)]; }
+    std::uint8_t Eeprom(int address) const { return m_eeprom[static_cast<std::size_t>(address % kEepromSize)]; }
+    std::uint16_t WindowStart() const { return m_windowStart; }
+    int WindowCount() const { return m_windowCount; }
+    bool WindowIsEeprom() const { return m_windowEeprom; }
+    // Every byte the target took as part of a command, in order.
+    const std::vector<std::uint8_t>& CommandBytes() const { return m_commandLog; }
+    int FramesSent() const { return m_framesSent; }
+
+private:
+    enum class Phase { Off, Sending, Listening, InCommand, Pausing };
+
+    void StartFrame(TimePoint start);
+    void StepProgram();
+    void Execute(const std::vector<std::uint8_t>& command);
+    void Send(std::uint8_t byte, TimePoint arrival);
+    std::uint8_t FrameHeader() const;
+
+    VirtualTargetOptions m_options;
+    std::int32_t m_baudRate = kDefaultBaudRate;
+    Phase m_phase = Phase::Off;
+    TimePoint m_now{};
+    TimePoint m_phaseEnd{};
+    std::deque<std::pair<TimePoint, std::uint8_t>> m_output;
+    std::vector<std::uint8_t> m_command;
+    std::vector<std::uint8_t> m_commandLog;
+
+    std::array<std::uint8_t, kRamSize> m_ram{};
+    std::array<std::uint8_t, kEepromSize> m_eeprom{};
+    bool m_hostOutOfStep = false;
+    bool m_running = false;
+    std::uint16_t m_windowStart = kPowerUpWindow;
+    int m_windowCount = kPowerUpCount;
+    bool m_windowEeprom = false;
+    int m_framesSent = 0;
+};

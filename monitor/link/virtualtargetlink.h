@@ -1,0 +1,34 @@
+#pragma once
+
+#include "monitor/link/monitorlink.h"
+#include "monitor/link/virtualtarget.h"
+
+#include <memory>
+
+// The monitor link to a virtual target inside the program (port "sim").
+// Reads sleep until the target's next byte has crossed the line, or until
+// the read time-out; writes take the byte's line time before the target
+// has it. RTS powers the target; closing the port takes the power away.
+class VirtualTargetLink final : public MonitorLink {
+public:
+    explicit VirtualTargetLink(std::shared_ptr<VirtualTarget> target);
+    ~VirtualTargetLink() override;
+
+    void Configure(std::int32_t baudRate) override;
+    void ClosePort() override;
+    std::optional<std::uint8_t> ReadLinkByte() override;
+    void WriteLinkByte(std::uint8_t byte) override;
+    void SetRts(bool high) override;
+    void SetDtr(bool) override {}
+
+    VirtualTarget& Target() { return *m_target; }
+
+private:
+    std::shared_ptr<VirtualTarget> m_target;
+    bool m_open = true;
+    VirtualTarget::TimePoint m_lineFreeAt{};
+};
+
+// The one virtual target of the program: it keeps its EEPROM for the life
+// of the program, as a chip on the bench does between connections.
+std::shared_ptr<VirtualTarget> SharedVirtualTarget();

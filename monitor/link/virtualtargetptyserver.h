@@ -1,0 +1,51 @@
+#pragma once
+
+// Serves a virtual target on the master side of a pseudo-terminal pair, so
+// that the monitor talks to it through a real serial device (the slave side,
+// "/dev/pts/N") with all of the serial port's own behaviour.
+//
+// The target runs on a thread of its own. A pseudo-terminal has no RTS
+// line, so the target is powered when the host first sets up the device
+// (the device starts at a rate no host asks for), before its first frame;
+// it then paces its bytes at the baud rate the host has set. Anything that reads the target goes through
+// WithTarget, which holds the server's lock.
+
+#include "monitor/link/virtualtarget.h"
+
+#include <QString>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+class VirtualTargetPtyServer {
+public:
+    explicit VirtualTargetPtyServer(VirtualTargetOptions options = {});
+    ~VirtualTargetPtyServer();
+    VirtualTargetPtyServer(const VirtualTargetPtyServer&) = delete;
+    VirtualTargetPtyServer& operator=(const VirtualTargetPtyServer&) = delete;
+
+    // Empty when no pseudo-terminal could be had.
+    QString DevicePath() const { return m_devicePath; }
+
+    // The device goes away under the host, as a USB adapter pulled out.
+    void Vanish();
+
+    template <typename Function>
+    auto WithTarget(Function function)
+    {
+        std::lock_guard lock(m_mutex);
+        return function(m_target);
+    }
+
+private:
+    void Serve();
+    void FollowHostBaudRate();
+
+    std::mutex m_mutex;
+    VirtualTarget m_target;
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_devicePath;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};

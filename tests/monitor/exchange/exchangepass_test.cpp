@@ -1,0 +1,219 @@
+#include "monitor/exchange/exchangepass.h"
+#include "monitor/exchange/requests.h"
+#include "monitor/support/scriptedlink.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <map>
+
+namespace {
+using Bytes = std::vector<std::uint8_t>;
+using Row = std::array<QString, 8>;
+
+// Grids as plain text rows, lamps as counters, and a loop host whose event
+// processing runs whatever the test wants to happen between passes.
+class RecordingHost : public ExchangeHost {
+public:
+    explicit RecordingHost(ScriptedLink& link)
+        : m_link(link)
+    {
+    }
+    void ClearStatus() override { status.clear(); }
+    void LightRxLamp() override { ++rxLights; }
+    void LightTxLamp() override { ++txLights; }
+    void ShowCell(FrameGrid grid, int column, const QString& text) override
+    {
+        grids[grid][static_cast<std::size_t>(column)] = text;
+    }
+    void CheckBreaks(int address, std::uint8_t value) override
+    {
+        tested.emplace_back(address, value);
+        if (breakAt && *breakAt == address)
+            RequestHalt(*state);
+    }
+    void ShowHalted() override { ++haltShown; }
+    MonitorLink& Link() override { return m_link; }
+    bool ExchangeMayGoOn() override { return mayGoOn; }
+    void ProcessEvents() override
+    {
+        ++passes;
+        if (betweenPasses)
+            betweenPasses(passes);
+    }
+
+    ExchangeState* state = nullptr;
+    std::optional<int> breakAt;
+    QString status = "Отключите MCLR";
+    int rxLights = 0;
+    int txLights = 0;
+    int haltShown = 0;
+    int passes = 0;
+    bool mayGoOn = true;
+    std::function<void(int pass)> betweenPasses;
+    std::map<FrameGrid, Row> grids;
+    std::vector<std::pair<int, std::uint8_t>> tested;
+
+private:
+    ScriptedLink& m_link;
+};
+
+class ExchangePass : public testing::Test {
+protected:
+    ExchangePass() { host.state = &state; }
+    bool Pass() { return RunExchangePass(link, state, host); }
+
+    ScriptedLink link;
+    ExchangeState state;
+    RecordingHost host{link};
+};
+
+TEST_F(ExchangePass, shortRamFrameFillsTheRestWithDashes)
+{
+    link.Queue({0x02, 0x12, 0x34, 0x56});
+    EXPECT_TRUE(Pass());
+    const Row expected{"12", "34", "56", "--", "--", "--", "--", "--"};
+    EXPECT_EQ(host.grids[FrameGrid::Ram1], expected);
+    EXPECT_EQ(host.rxLights, 1);
+    EXPECT_TRUE(host.status.isEmpty());
+}
+
+TEST_F(ExchangePass, eightEepromBytesFillEveryCellWithoutDashes)
+{
+    link.Queue({0x87, 1, 2, 3, 4, 5, 6, 7, 0xFF});
+    Pass();
+    const Row expected{"01", "02", "03", "04", "05", "06", "07", "FF"};
+    EXPECT_EQ(host.grids[FrameGrid::Eeprom], expected);
+    EXPECT_TRUE(host.tested.empty()); // EEPROM bytes are never tested
+}
+
+TEST_F(ExchangePass, lateByteLeavesItsCellAndIsNotTested)
+{
+    host.grids[FrameGrid::Ram1][1] = "77";
+    state.ReadAddress = 0x020;
+    link.Queue({0x02, 0x12});
+    link.QueueSilence();
+    link.Queue({0x56});
+    Pass();
+    EXPECT_EQ(host.grids[FrameGrid::Ram1][1], "77");
+    EXPECT_EQ(host.grids[FrameGrid::Ram1][2], "56");
+    const std::vector<std::pair<int, std::uint8_t>> tested{{0x020, 0x12}, {0x022, 0x56}};
+    EXPECT_EQ(host.tested, tested);
+}
+
+TEST_F(ExchangePass, haltedFramesAreShownButNotTested)
+{
+    link.Queue({0x20, 0x03});
+    Pass();
+    EXPECT_EQ(host.grids[FrameGrid::Ram1][0], "03");
+    EXPECT_TRUE(host.tested.empty());
+}
+
+TEST_F(ExchangePass, statusIsEmptiedWhenTheFirstWaitEndsEvenWithoutAFrame)
+{
+    EXPECT_FALSE(Pass());
+    EXPECT_TRUE(host.status.isEmpty());
+    EXPECT_EQ(host.rxLights, 0);
+}
+
+TEST_F(ExchangePass, ramTwoReadGoesOutAfterTheFrameAndMovesRamFramesToWindowTwo)
+{
+    RequestRamRead(state, 2, "4", "028");
+    link.Queue({0x07, 0, 0, 0, 0, 0, 0, 0, 0});
+    Pass();
+    EXPECT_EQ(link.written, (Bytes{0x83, 0x28}));
+    EXPECT_FALSE(state.RequestPending);
+    EXPECT_TRUE(state.RamWindow2);
+    EXPECT_EQ(host.txLights, 1);
+
+    link.Queue({0x03, 0xA1, 0xA2, 0xA3, 0xA4});
+    Pass();
+    EXPECT_EQ(host.grids[FrameGrid::Ram2][3], "A4");
+    EXPECT_EQ(host.grids[FrameGrid::Ram2][4], "--");
+    EXPECT_EQ(host.tested.back(), (std::pair<int, std::uint8_t>{0x028 + 3, 0xA4}));
+}
+
+TEST_F(ExchangePass, requestWhileSilentWaitsForTheNextFrame)
+{
+    RequestHalt(state);
+    Pass();
+    Pass();
+    EXPECT_TRUE(link.written.empty());
+    EXPECT_TRUE(state.RequestPending);
+    link.Queue({0x00, 0x11});
+    Pass();
+    EXPECT_EQ(link.written, Bytes{0x20});
+    EXPECT_EQ(host.haltShown, 1);
+}
+
+TEST_F(ExchangePass, unansweredHaltIsUsedUpButNotShown)
+{
+    link.answerWrites = false;
+    RequestHalt(state);
+    link.Queue({0x00, 0x11});
+    Pass();
+    EXPECT_EQ(link.written, Bytes{0x20});
+    EXPECT_FALSE(state.RequestPending);
+    EXPECT_EQ(host.haltShown, 0);
+}
+
+TEST_F(ExchangePass, eepromReadRemembersItWasEeprom)
+{
+    RequestEepromRead(state, "2", "010");
+    link.Queue({0x00, 0x11});
+    Pass();
+    EXPECT_TRUE(state.LastReadWasEeprom);
+    RequestRamRead(state, 1, "1", "020");
+    link.Queue({0x80, 0x11});
+    Pass();
+    EXPECT_FALSE(state.LastReadWasEeprom);
+    EXPECT_FALSE(state.RamWindow2);
+}
+
+TEST_F(ExchangePass, breakHitInTheSamePassSendsHaltInsteadOfTheUsersRequest)
+{
+    RequestRamWrite(state, "55", "030");
+    state.ReadAddress = 0x020;
+    host.breakAt = 0x021;
+    link.Queue({0x01, 0x00, 0x05});
+    Pass();
+    EXPECT_EQ(link.written, Bytes{0x20});
+}
+
+TEST(ExchangeLoop, twoRequestsBetweenTwoFramesSendOnlyTheSecond)
+{
+    ScriptedLink link;
+    ExchangeState state;
+    RecordingHost host(link);
+    link.Queue({0x00, 0x11, 0x00, 0x22});
+    host.betweenPasses = [&](int pass) {
+        if (pass == 1) {
+            RequestRun(state);
+            RequestStep(state);
+        }
+        host.mayGoOn = pass < 2;
+    };
+    RunExchangeLoop(host, state);
+    EXPECT_EQ(link.written, Bytes{0x40});
+}
+
+TEST(ExchangeLoop, releaseEndsTheLoopAfterThePassWithNothingMoreSent)
+{
+    ScriptedLink link;
+    ExchangeState state;
+    RecordingHost host(link);
+    for (int i = 0; i < 5; ++i)
+        link.Queue({0x00, 0x11});
+    host.betweenPasses = [&](int pass) {
+        if (pass == 2) {
+            RequestRun(state);  // made in the same event processing ...
+            host.mayGoOn = false; // ... as the release
+        }
+    };
+    RunExchangeLoop(host, state);
+    EXPECT_EQ(host.passes, 2);
+    EXPECT_TRUE(link.written.empty());
+    EXPECT_EQ(link.incoming.size(), 6u); // three frames never read
+}
+} // namespace

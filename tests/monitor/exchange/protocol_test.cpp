@@ -1,0 +1,137 @@
+#include "monitor/exchange/monitorprotocol.h"
+#include "monitor/support/scriptedlink.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using Bytes = std::vector<std::uint8_t>;
+
+struct HeaderCase {
+    const char* name;
+    std::uint8_t header;
+    int count;
+    bool halted;
+    bool eeprom;
+};
+
+class FrameHeaderTest : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(FrameHeaderTest, decodesCountHaltAndMemory)
+{
+    const auto& c = GetParam();
+    const FrameHeader header = DecodeFrameHeader(c.header);
+    EXPECT_EQ(header.count, c.count);
+    EXPECT_EQ(header.halted, c.halted);
+    EXPECT_EQ(header.eeprom, c.eeprom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, FrameHeaderTest,
+                         testing::Values(HeaderCase{"eightRamBytes", 0x07, 8, false, false},
+                                         HeaderCase{"oneEepromByte", 0x80, 1, false, true},
+                                         HeaderCase{"eightRamBytesHalted", 0x27, 8, true, false},
+                                         HeaderCase{"ignoredBitsSet", 0x58, 1, false, false},
+                                         HeaderCase{"everything", 0xFF, 8, true, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(RequestEncoding, readsCarryCountAndHighAddressBit)
+{
+    EXPECT_EQ(ReadCommandByte(CmdReadRam, 0x120, 8), 0x8F);
+    EXPECT_EQ(ReadCommandByte(CmdReadEeprom, 0x000, 1), 0xA0);
+    EXPECT_EQ(ReadCommandByte(CmdReadRam, 0x028, 4), 0x83);
+    EXPECT_EQ(ReadCommandByte(CmdReadRam, 0x0FF, 1), 0x80);
+    EXPECT_EQ(ReadCommandByte(CmdReadRam, 0x100, 1), 0x88);
+}
+
+TEST(RequestEncoding, countOutsideOneToEightCannotChangeTheCode)
+{
+    EXPECT_EQ(ReadCommandByte(CmdReadRam, 0x020, 0), 0x80);
+    EXPECT_EQ(ReadCommandByte(CmdReadRam, 0x020, 9), 0x87);
+    EXPECT_EQ(ReadCommandByte(CmdReadEeprom, 0x020, 200), 0xA7);
+}
+
+TEST(RequestEncoding, writesCarryOnlyTheHighAddressBit)
+{
+    EXPECT_EQ(WriteCommandByte(CmdWriteRam, 0x1FF), 0xC8);
+    EXPECT_EQ(WriteCommandByte(CmdWriteEeprom, 0x010), 0xE0);
+}
+
+struct SendCase {
+    const char* name;
+    std::uint8_t command;
+    std::uint8_t address;
+    std::uint8_t data;
+    Bytes expected;
+};
+
+class SendRequestTest : public testing::TestWithParam<SendCase> {};
+
+TEST_P(SendRequestTest, sendsEachByteAfterTheAnswerToThePrevious)
+{
+    const auto& c = GetParam();
+    ScriptedLink link;
+    EXPECT_TRUE(SendRequest(link, c.command, c.address, c.data));
+    EXPECT_EQ(link.written, c.expected);
+    EXPECT_EQ(link.reads, static_cast<int>(c.expected.size())); // one answer awaited per byte
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SendRequestTest,
+    testing::Values(SendCase{"run", CmdRun, 0x12, 0x34, {0x00}}, SendCase{"halt", CmdHalt, 0x12, 0x34, {0x20}},
+                    SendCase{"step", CmdStep, 0x12, 0x34, {0x40}},
+                    SendCase{"readRam8From120", 0x8F, 0x20, 0x00, {0x8F, 0x20}},
+                    SendCase{"readEeprom1From000", 0xA0, 0x00, 0x00, {0xA0, 0x00}},
+                    SendCase{"write55ToRam1FF", 0xC8, 0xFF, 0x55, {0xC8, 0xFF, 0x55}},
+                    SendCase{"write00ToEeprom010", 0xE0, 0x10, 0x00, {0xE0, 0x10, 0x00}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(SendRequest, unansweredCommandByteStopsTheRequest)
+{
+    ScriptedLink link;
+    link.answerWrites = false;
+    EXPECT_FALSE(SendRequest(link, 0xC8, 0xFF, 0x55));
+    EXPECT_EQ(link.written, Bytes{0xC8});
+}
+
+TEST(SendRequest, unansweredAddressByteStopsBeforeTheData)
+{
+    ScriptedLink link;
+    link.answerWrites = false;
+    link.Queue({0xC8}); // only the command byte is answered
+    EXPECT_TRUE(SendRequest(link, 0xC8, 0xFF, 0x55));
+    EXPECT_EQ(link.written, (Bytes{0xC8, 0xFF}));
+}
+
+TEST(ReceiveFrame, silenceIsNoFrameAndHandsNothingOver)
+{
+    ScriptedLink link;
+    int calls = 0;
+    const auto frame = ReceiveFrame(
+        link, [&](const FrameHeader&) { ++calls; }, [&](int, std::optional<std::uint8_t>) { ++calls; });
+    EXPECT_FALSE(frame.has_value());
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(link.reads, 1);
+}
+
+TEST(ReceiveFrame, handsOverEachPositionAsItIsReadAndSkipsALateOne)
+{
+    ScriptedLink link;
+    link.Queue({0x02, 0x12});
+    link.QueueSilence();
+    link.Queue({0x56, 0x99});
+    std::vector<std::pair<int, std::optional<std::uint8_t>>> positions;
+    int readsWhenHandedOver = 0;
+    const auto frame = ReceiveFrame(
+        link, [&](const FrameHeader&) {},
+        [&](int position, std::optional<std::uint8_t> byte) {
+            positions.emplace_back(position, byte);
+            readsWhenHandedOver = link.reads;
+        });
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->count, 3);
+    const std::vector<std::pair<int, std::optional<std::uint8_t>>> expected{
+        {0, 0x12}, {1, std::nullopt}, {2, 0x56}};
+    EXPECT_EQ(positions, expected);
+    EXPECT_EQ(readsWhenHandedOver, 4); // the last position was handed over right after its read
+    EXPECT_EQ(link.incoming.size(), 1u); // the byte after the frame is left for the next frame
+}
+} // namespace

@@ -1,0 +1,139 @@
+#include "monitor/link/serialmonitorlink.h"
+#include "monitor/link/virtualtargetptyserver.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+using namespace std::chrono_literals;
+
+// A bare pseudo-terminal pair: the test plays the target on the master.
+class PtyPair {
+public:
+    PtyPair()
+    {
+        termios raw{};
+        cfmakeraw(&raw);
+        char name[128] = {};
+        if (openpty(&m_master, &m_slave, name, &raw, nullptr) == 0)
+            path = QString::fromLocal8Bit(name);
+    }
+    ~PtyPair()
+    {
+        if (m_master >= 0)
+            close(m_master);
+        if (m_slave >= 0)
+            close(m_slave);
+    }
+    void Send(std::uint8_t byte) { ASSERT_EQ(write(m_master, &byte, 1), 1); }
+    std::optional<std::uint8_t> Take()
+    {
+        for (int i = 0; i < 100; ++i) {
+            std::uint8_t byte = 0;
+            if (read(m_master, &byte, 1) == 1)
+                return byte;
+            usleep(1000);
+        }
+        return std::nullopt;
+    }
+    speed_t Speed() const
+    {
+        termios settings{};
+        tcgetattr(m_master, &settings);
+        return cfgetospeed(&settings);
+    }
+    void MakeMasterNonBlocking() { fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK); }
+
+    QString path;
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+};
+
+TEST(SerialMonitorLink, aDeviceThatDoesNotExistIsNotObtained)
+{
+    SerialMonitorLink link;
+    EXPECT_FALSE(link.Open("/dev/no-such-serial-port"));
+    EXPECT_FALSE(link.ReadLinkByte().has_value()); // no port: reads yield nothing
+}
+
+TEST(SerialMonitorLink, readsAndWritesSingleBytes)
+{
+    PtyPair pty;
+    pty.MakeMasterNonBlocking();
+    SerialMonitorLink link;
+    ASSERT_TRUE(link.Open(pty.path));
+    link.Configure(115200);
+    pty.Send(0x5A);
+    pty.Send(0xA5);
+    EXPECT_EQ(link.ReadLinkByte(), std::optional<std::uint8_t>(0x5A));
+    EXPECT_EQ(link.ReadLinkByte(), std::optional<std::uint8_t>(0xA5)); // both came in one wait
+    EXPECT_FALSE(link.ReadLinkByte().has_value());
+    link.WriteLinkByte(0xC8);
+    EXPECT_EQ(pty.Take(), std::optional<std::uint8_t>(0xC8));
+}
+
+TEST(SerialMonitorLink, appliesTheBaudRateItIsGiven)
+{
+    PtyPair pty;
+    SerialMonitorLink link;
+    ASSERT_TRUE(link.Open(pty.path));
+    link.Configure(4800);
+    EXPECT_EQ(pty.Speed(), static_cast<speed_t>(B4800));
+    link.Configure(115200);
+    EXPECT_EQ(pty.Speed(), static_cast<speed_t>(B115200));
+}
+
+TEST(SerialMonitorLink, configureEmptiesWhatWaitedInTheInputQueue)
+{
+    PtyPair pty;
+    SerialMonitorLink link;
+    ASSERT_TRUE(link.Open(pty.path));
+    pty.Send(0x11);
+    usleep(5000);
+    link.Configure(9600);
+    EXPECT_FALSE(link.ReadLinkByte().has_value());
+}
+
+TEST(SerialMonitorLink, aVanishedDeviceYieldsNothing)
+{
+    VirtualTargetPtyServer server;
+    SerialMonitorLink link;
+    ASSERT_TRUE(link.Open(server.DevicePath()));
+    link.Configure(115200);
+    server.Vanish();
+    // What was already queued may still come; after that, nothing.
+    std::optional<std::uint8_t> last = 0;
+    for (int i = 0; i < 300 && last; ++i)
+        last = link.ReadLinkByte();
+    EXPECT_FALSE(last.has_value());
+    EXPECT_FALSE(link.ReadLinkByte().has_value());
+    link.WriteLinkByte(0x20); // goes nowhere, harmlessly
+    link.CloseLink();
+}
+
+TEST(VirtualTargetPtyServer, servesFramesAtTheHostsBaudRate)
+{
+    VirtualTargetPtyServer server;
+    ASSERT_FALSE(server.DevicePath().isEmpty());
+    SerialMonitorLink link;
+    ASSERT_TRUE(link.Open(server.DevicePath()));
+    link.Configure(115200);
+    std::optional<std::uint8_t> header;
+    for (int i = 0; i < 10 && !header; ++i)
+        header = link.ReadLinkByte();
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(*header & 0x87, 0x07);
+    for (int k = 0; k < 8; ++k)
+        ASSERT_TRUE(link.ReadLinkByte().has_value());
+    link.WriteLinkByte(0x20);
+    EXPECT_EQ(link.ReadLinkByte(), std::optional<std::uint8_t>(0x20));
+    EXPECT_EQ(server.WithTarget([](VirtualTarget& t) { return t.BaudRate(); }), 115200);
+    EXPECT_FALSE(server.WithTarget([](VirtualTarget& t) { return t.Running(); }));
+}
+} // namespace

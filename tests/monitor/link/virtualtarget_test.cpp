@@ -1,0 +1,242 @@
+#include "monitor/link/virtualtarget.h"
+#include "monitor/link/virtualtargetlink.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using namespace std::chrono_literals;
+using Clock = VirtualTarget::Clock;
+using Bytes = std::vector<std::uint8_t>;
+
+template <typename Change>
+VirtualTargetOptions With(Change change)
+{
+    VirtualTargetOptions options;
+    change(options);
+    return options;
+}
+
+// Drives a target on a clock of its own: time moves only when the test says.
+class VirtualTargetTest : public testing::Test {
+protected:
+    explicit VirtualTargetTest(VirtualTargetOptions options = {})
+        : target(options)
+    {
+        target.SetBaudRate(9600);
+        target.SetPower(true, now);
+    }
+
+    // Every byte that reaches the host within `span`, reading as it arrives.
+    Bytes Collect(Clock::duration span)
+    {
+        Bytes bytes;
+        const auto end = now + span;
+        while (now < end) {
+            while (const auto byte = target.TakeArrivedByte(now))
+                bytes.push_back(*byte);
+            const auto next = target.NextEventTime();
+            now = next && *next > now ? std::min(*next, end) : end;
+        }
+        while (const auto byte = target.TakeArrivedByte(now))
+            bytes.push_back(*byte);
+        return bytes;
+    }
+
+    // The next frame, read as the monitor would; the time ends right after it.
+    Bytes NextFrame()
+    {
+        Bytes frame;
+        while (frame.empty() || frame.size() < static_cast<std::size_t>((frame[0] & 7) + 2)) {
+            if (const auto byte = target.TakeArrivedByte(now)) {
+                frame.push_back(*byte);
+                continue;
+            }
+            const auto next = target.NextEventTime();
+            if (!next)
+                break;
+            now = std::max(now, *next);
+        }
+        return frame;
+    }
+
+    // Sends a command right after a frame, each byte after its answer.
+    Bytes Command(const Bytes& bytes)
+    {
+        Bytes answers;
+        for (std::uint8_t byte : bytes) {
+            now += target.ByteTime();
+            target.Receive(byte, now);
+            const auto answer = target.NextEventTime();
+            now = std::max(now, *answer);
+            if (const auto echo = target.TakeArrivedByte(now))
+                answers.push_back(*echo);
+        }
+        return answers;
+    }
+
+    Clock::time_point now = Clock::time_point{} + 1s;
+    VirtualTarget target;
+};
+
+TEST_F(VirtualTargetTest, powerUpStreamsRamFrom020WithEightBytesRunning)
+{
+    const Bytes frame = NextFrame();
+    ASSERT_EQ(frame.size(), 9u);
+    EXPECT_EQ(frame[0] & 0xA7, 0x07);  // 8 RAM bytes, running
+    EXPECT_EQ(frame[0] & 0x58, 0x58);  // bits the monitor ignores are set
+    EXPECT_EQ(frame[1], 1);            // check-point counter after one step
+    EXPECT_EQ(frame[2], 0x01);         // walking bit
+    EXPECT_EQ(frame[3], 1);            // counts up by 1
+    EXPECT_EQ(frame[4], 3);            // counts by 3
+    const Bytes second = NextFrame();
+    EXPECT_EQ(second[1], 2);
+    EXPECT_EQ(second[2], 0x02);
+    EXPECT_EQ(second[4], 6);
+}
+
+TEST_F(VirtualTargetTest, bytesTakeTenBitTimesEach)
+{
+    const auto start = now;
+    NextFrame();
+    const auto frameTime = now - start;
+    // A 3 ms gap before the first frame, then 9 bytes of 10 bits at 9600 baud.
+    EXPECT_EQ(frameTime, target.Options().frameGap + 9 * target.ByteTime());
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(target.ByteTime()).count(), 1041);
+}
+
+TEST_F(VirtualTargetTest, answersEveryCommandByteAndSwitchesTheWindow)
+{
+    NextFrame();
+    EXPECT_EQ(Command({0xA1, 0x10}), (Bytes{0xA1, 0x10}));
+    const Bytes frame = NextFrame();
+    ASSERT_EQ(frame.size(), 3u);
+    EXPECT_EQ(frame[0] & 0xA7, 0x81);
+    EXPECT_EQ(frame[1], 0xFF); // a fresh EEPROM
+}
+
+TEST_F(VirtualTargetTest, haltSetsTheFlagAndStopsTheProgramStepRunsOneStep)
+{
+    NextFrame();
+    Command({0x20});
+    const Bytes halted = NextFrame();
+    EXPECT_EQ(halted[0] & 0x20, 0x20);
+    EXPECT_EQ(NextFrame()[1], halted[1]); // the program stands
+    Command({0x40});
+    const Bytes stepped = NextFrame();
+    EXPECT_EQ(stepped[0] & 0x20, 0x20);
+    EXPECT_EQ(stepped[1], (halted[1] + 1) % 8);
+    Command({0x00});
+    EXPECT_EQ(NextFrame()[0] & 0x20, 0);
+}
+
+TEST_F(VirtualTargetTest, writesReachRamAndEepromAtFullAddresses)
+{
+    NextFrame();
+    Command({0x20});
+    NextFrame();
+    Command({0xC8, 0xFF, 0x55});
+    NextFrame();
+    Command({0xE8, 0x10, 0x66}); // EEPROM addresses are taken mod 256
+    NextFrame();
+    EXPECT_EQ(target.Ram(0x1FF), 0x55);
+    EXPECT_EQ(target.Eeprom(0x10), 0x66);
+    Command({0x88, 0xFF});
+    EXPECT_EQ(NextFrame(), (Bytes{0x20 | 0x58, 0x55}));
+}
+
+TEST_F(VirtualTargetTest, powerCycleClearsRamAndKeepsEeprom)
+{
+    NextFrame();
+    Command({0xE0, 0x01, 0x42});
+    target.SetPower(false, now);
+    EXPECT_TRUE(Collect(50ms).empty());
+    target.SetPower(true, now);
+    const Bytes frame = NextFrame();
+    EXPECT_EQ(frame[1], 1);
+    EXPECT_EQ(target.Eeprom(0x01), 0x42);
+}
+
+TEST_F(VirtualTargetTest, aByteDuringAFrameIsNoCommandAndBuysAQuietSpellToFallBackIntoStep)
+{
+    NextFrame();
+    now += 5ms; // the gap is over and the next frame is on its way
+    target.Receive(0x20, now);
+    EXPECT_TRUE(target.Running());
+    const auto stray = now;
+    NextFrame();  // the frame that was on its way
+    const auto quietFrom = now;
+    Bytes next = NextFrame();
+    EXPECT_EQ(next.size(), 9u);
+    EXPECT_GT(now - quietFrom, 2 * 20ms); // longer than two read time-outs
+    EXPECT_GT(now, stray);
+}
+
+class SilentTarget : public VirtualTargetTest {
+protected:
+    SilentTarget()
+        : VirtualTargetTest(With([](VirtualTargetOptions& o) { o.silent = true; }))
+    {
+    }
+};
+
+TEST_F(SilentTarget, sendsNothingAtAll)
+{
+    EXPECT_TRUE(Collect(200ms).empty());
+}
+
+class LateByteTarget : public VirtualTargetTest {
+protected:
+    LateByteTarget()
+        : VirtualTargetTest(With([](VirtualTargetOptions& o) { o.lateDataPosition = 2; }))
+    {
+    }
+};
+
+TEST_F(LateByteTarget, delaysThatDataPositionBeyondTheReadTimeOut)
+{
+    Clock::time_point arrivals[4];
+    for (auto& arrival : arrivals) {
+        while (!target.TakeArrivedByte(now))
+            now = *target.NextEventTime();
+        arrival = now;
+    }
+    EXPECT_GT(arrivals[3] - arrivals[2], 20ms); // header, data 0, data 1, then data 2 late
+}
+
+class UnansweringTarget : public VirtualTargetTest {
+protected:
+    UnansweringTarget()
+        : VirtualTargetTest(With([](VirtualTargetOptions& o) { o.commandUnanswered = true; }))
+    {
+    }
+};
+
+TEST_F(UnansweringTarget, leavesTheCommandByteUnansweredAndResumesFrames)
+{
+    NextFrame();
+    now += target.ByteTime();
+    target.Receive(0xC0, now);
+    EXPECT_TRUE(Collect(20ms).empty());
+    EXPECT_EQ(NextFrame().size(), 9u);
+}
+
+TEST(VirtualTargetLink, streamsAtTheLinePaceAndAnswersWrites)
+{
+    auto target = std::make_shared<VirtualTarget>();
+    VirtualTargetLink link(target);
+    link.Configure(115200);
+    link.SetTargetPower(true);
+    std::optional<std::uint8_t> header;
+    for (int i = 0; i < 5 && !header; ++i)
+        header = link.ReadLinkByte();
+    ASSERT_TRUE(header.has_value());
+    for (int k = 0; k <= (*header & 7); ++k)
+        ASSERT_TRUE(link.ReadLinkByte().has_value());
+    link.WriteLinkByte(0x20);
+    EXPECT_EQ(link.ReadLinkByte(), std::optional<std::uint8_t>(0x20));
+    EXPECT_FALSE(target->Running());
+    link.CloseLink();
+    EXPECT_FALSE(target->Powered());
+    EXPECT_FALSE(link.ReadLinkByte().has_value());
+}
+} // namespace

@@ -1,0 +1,116 @@
+#pragma once
+
+// A monitor window whose port names "fake" and "vt" reach links the test
+// can see: "fake" a scripted link, "vt" an in-process virtual target. Any
+// other name is opened as the program would.
+
+#include "monitor/link/virtualtargetlink.h"
+#include "monitor/support/scriptedlink.h"
+#include "monitor/support/session.h"
+#include "monitor/window/monitorwindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+// Forwards to a scripted link that outlives the window's hold on it.
+class SharedScriptedLink final : public MonitorLink {
+public:
+    explicit SharedScriptedLink(std::shared_ptr<ScriptedLink> link)
+        : m_link(std::move(link))
+    {
+    }
+    void Configure(std::int32_t baudRate) override { m_link->Configure(baudRate); }
+    void ClosePort() override { m_link->ClosePort(); }
+    std::optional<std::uint8_t> ReadLinkByte() override
+    {
+        if (onRead)
+            onRead();
+        return m_link->ReadLinkByte();
+    }
+    void WriteLinkByte(std::uint8_t byte) override { m_link->WriteLinkByte(byte); }
+    void SetRts(bool high) override { m_link->SetRts(high); }
+    void SetDtr(bool high) override { m_link->SetDtr(high); }
+
+    std::function<void()> onRead;
+
+private:
+    std::shared_ptr<ScriptedLink> m_link;
+};
+
+class MonitorWindowTest : public testing::Test {
+public:
+    MonitorWindowTest()
+        : window([this](const QString& name) -> std::unique_ptr<MonitorLink> {
+            ++opens;
+            if (name == "fake") {
+                auto link = std::make_unique<SharedScriptedLink>(fake);
+                link->onRead = [this] {
+                    if (onRead)
+                        onRead();
+                };
+                return link;
+            }
+            if (name == "vt")
+                return std::make_unique<VirtualTargetLink>(target);
+            return OpenMonitorLink(name);
+        })
+    {
+        window.SetErrorReporter([this](const QString& message) { errors.push_back(message); });
+        window.show();
+    }
+
+    template <typename T = QToolButton>
+    T* Control(const char* name)
+    {
+        auto* control = window.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    QToolButton* Button(const char* name) { return Control<QToolButton>(name); }
+    QLineEdit* Edit(const char* name) { return Control<QLineEdit>(name); }
+    QString Status() { return Edit("edTextRs")->text(); }
+    void SetPort(const QString& name) { Control<QComboBox>("cbNcomm")->setCurrentText(name); }
+    void SetBaud(const QString& text) { Control<QComboBox>("cbV232")->setCurrentText(text); }
+
+    // A key as the user presses it: to the focused control, or to the window.
+    void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* receiver = QApplication::focusWidget();
+        if (!receiver || receiver->window() != &window)
+            receiver = &window;
+        QTest::keyClick(receiver, key, modifiers);
+    }
+
+    // Opens the port named and switches the supply on.
+    void OpenAndPower(const QString& port)
+    {
+        SetPort(port);
+        Button("sdOnOfRs")->click();
+        Button("sdOnOf5v")->click();
+    }
+
+    // Starts the exchange and runs the steps inside it; returns when the
+    // exchange has ended.
+    bool Exchange(std::vector<Session::Step> steps, std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        auto* exchange = Button("sdOnOfMon");
+        Session session(std::move(steps), [exchange] {
+            if (exchange->isChecked())
+                exchange->click();
+        }, limit);
+        exchange->click();
+        return session.Finished();
+    }
+
+    std::shared_ptr<ScriptedLink> fake = std::make_shared<ScriptedLink>();
+    std::shared_ptr<VirtualTarget> target = std::make_shared<VirtualTarget>();
+    std::function<void()> onRead;
+    std::vector<QString> errors;
+    int opens = 0;
+    MonitorWindow window;
+};

@@ -1,0 +1,214 @@
+#include "monitor/support/windowfixture.h"
+
+#include "monitor/window/datagrid.h"
+
+namespace {
+using Bytes = std::vector<std::uint8_t>;
+
+class ExchangeTest : public MonitorWindowTest {
+protected:
+    DataGrid* Grid(const char* name) { return Control<DataGrid>(name); }
+    QStringList Row(const char* name)
+    {
+        QStringList cells;
+        for (int k = 0; k < 8; ++k)
+            cells << Grid(name)->CellText(k);
+        return cells;
+    }
+    // True once the scripted target has nothing more to send.
+    std::function<bool()> ScriptPlayed()
+    {
+        return [this] { return fake->incoming.empty(); };
+    }
+};
+
+TEST_F(ExchangeTest, refusesToStartWithoutPortOrPower)
+{
+    Button("sdOnOfMon")->click();
+    EXPECT_EQ(Status(), "Откройте порт");
+    EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
+    SetPort("fake");
+    Button("sdOnOfRs")->click();
+    Button("sdOnOfMon")->click();
+    EXPECT_EQ(Status(), "5v выключено");
+    EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
+}
+
+TEST_F(ExchangeTest, requestsAreRefusedWhileTheExchangeIsOff)
+{
+    for (const char* name : {"sdRun", "sdHalt", "sdStep", "sdRdRg1", "sdRdRg2", "sdRdEe", "sdWrRg", "sdWrEe"}) {
+        Edit("edTextRs")->clear();
+        Button(name)->click();
+        EXPECT_EQ(Status(), "Обмен выключен") << name;
+        EXPECT_FALSE(window.State().RequestPending) << name;
+    }
+}
+
+TEST_F(ExchangeTest, f9WithTheExchangeOffLeavesRunDown)
+{
+    PressKey(Qt::Key_F9);
+    EXPECT_EQ(Status(), "Обмен выключен");
+    EXPECT_TRUE(Button("sdRun")->isChecked());
+    PressKey(Qt::Key_F5);
+    EXPECT_TRUE(Button("sdHalt")->isChecked());
+    EXPECT_FALSE(Button("sdRun")->isChecked());
+}
+
+TEST_F(ExchangeTest, startShowsMclrUntilTheFirstWaitEndsAndPutsHaltAndRg1Down)
+{
+    OpenAndPower("fake");
+    QStringList statusAtReads;
+    onRead = [&] { statusAtReads << Status(); };
+    EXPECT_TRUE(Exchange({{[&] { return statusAtReads.size() >= 3; }, {}}}));
+    ASSERT_GE(statusAtReads.size(), 2);
+    EXPECT_EQ(statusAtReads[0], "Отключите MCLR");
+    EXPECT_EQ(statusAtReads[1], "");
+    EXPECT_TRUE(Button("sdHalt")->isChecked());
+    EXPECT_TRUE(Button("sdRdRg1")->isChecked());
+    EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
+}
+
+TEST_F(ExchangeTest, framesFillTheGridsWithDashesBeyondTheWindow)
+{
+    OpenAndPower("fake");
+    fake->Queue({0x02, 0x12, 0x34, 0x56});
+    fake->Queue({0x87, 1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_TRUE(Exchange({{ScriptPlayed(), {}}}));
+    EXPECT_EQ(Row("sgDataRg1"), (QStringList{"12", "34", "56", "--", "--", "--", "--", "--"}));
+    EXPECT_EQ(Row("sgDataEeRd"), (QStringList{"01", "02", "03", "04", "05", "06", "07", "08"}));
+    EXPECT_EQ(Row("sgDataRg2"), QStringList(8, QString()));
+}
+
+TEST_F(ExchangeTest, rg2WithCount4At028GoesOutAfterTheNextFrameAndMovesRamFrames)
+{
+    OpenAndPower("fake");
+    Edit("meNbRg2")->setText("4");
+    EXPECT_TRUE(Exchange({
+        {{}, [&] { Button("sdRdRg2")->click(); }},
+        {{}, [&] { fake->Queue({0x07, 0, 0, 0, 0, 0, 0, 0, 0}); }},
+        {ScriptPlayed(), [&] { fake->Queue({0x03, 0xA1, 0xA2, 0xA3, 0xA4}); }},
+        {ScriptPlayed(), {}},
+    }));
+    EXPECT_EQ(fake->written, (Bytes{0x83, 0x28}));
+    EXPECT_EQ(Row("sgDataRg2"), (QStringList{"A1", "A2", "A3", "A4", "--", "--", "--", "--"}));
+    EXPECT_TRUE(window.State().RamWindow2);
+    EXPECT_EQ(window.State().ReadAddress, 0x028);
+}
+
+TEST_F(ExchangeTest, eeButtonIsDownAtTheStartAfterAnEepromRead)
+{
+    OpenAndPower("fake");
+    EXPECT_TRUE(Exchange({
+        {{}, [&] { Button("sdRdEe")->click(); }},
+        {{}, [&] { fake->Queue({0x00, 0x11}); }},
+        {ScriptPlayed(), {}},
+    }));
+    EXPECT_EQ(fake->written, (Bytes{0xA0, 0x00}));
+    Button("sdRdRg1")->setChecked(true);
+    bool eeDownAtStart = false;
+    EXPECT_TRUE(Exchange({{{}, [&] { eeDownAtStart = Button("sdRdEe")->isChecked(); }}}));
+    EXPECT_TRUE(eeDownAtStart);
+}
+
+TEST_F(ExchangeTest, writesReadTheirFieldsWhenClicked)
+{
+    OpenAndPower("fake");
+    Edit("meAdrRgWr")->setText("1FF");
+    Edit("meDataRgWr")->setText("55");
+    EXPECT_TRUE(Exchange({
+        {{}, [&] { Button("sdWrRg")->click(); }},
+        {{}, [&] { fake->Queue({0x00, 0x11}); }},
+        {ScriptPlayed(), [&] {
+             Edit("meAdrEeWr")->setText("010");
+             Button("sdWrEe")->click();
+             fake->Queue({0x00, 0x11});
+         }},
+        {ScriptPlayed(), {}},
+    }));
+    EXPECT_EQ(fake->written, (Bytes{0xC8, 0xFF, 0x55, 0xE0, 0x10, 0x00}));
+}
+
+TEST_F(ExchangeTest, releaseEndsTheLoopAndNothingMoreIsSent)
+{
+    OpenAndPower("fake");
+    std::size_t sentAtRelease = 0;
+    EXPECT_TRUE(Exchange({
+        {{}, [&] { fake->Queue({0x00, 0x11}); }},
+        {ScriptPlayed(), [&] {
+             Button("sdRun")->click();
+             PressKey(Qt::Key_F4); // released in the same event processing
+             fake->Queue({0x00, 0x11});
+             sentAtRelease = fake->written.size();
+         }},
+    }));
+    EXPECT_FALSE(window.ExchangeRunning());
+    EXPECT_EQ(fake->written.size(), sentAtRelease);
+    EXPECT_EQ(fake->incoming.size(), 2u); // the next frame was never read
+}
+
+TEST_F(ExchangeTest, pressingAgainInTheSameEventProcessingRunsAnInnerLoop)
+{
+    OpenAndPower("fake");
+    bool nested = false;
+    EXPECT_TRUE(Exchange({
+        {{}, [&] {
+             Button("sdOnOfMon")->click(); // released ...
+             Session inner({{{}, [&] { nested = window.ExchangeRunning(); }}},
+                           [&] { Button("sdOnOfMon")->click(); });
+             Button("sdOnOfMon")->click(); // ... and pressed again: runs here until released
+         }},
+    }));
+    EXPECT_TRUE(nested);
+    EXPECT_FALSE(window.ExchangeRunning());
+}
+
+TEST_F(ExchangeTest, lampsLightOnTrafficAndGoDarkAfterTheirTime)
+{
+    OpenAndPower("fake");
+    auto* rx = Control<QWidget>("ShapeRx");
+    auto* tx = Control<QWidget>("ShapeTx");
+    bool rxLit = false;
+    bool txLit = false;
+    EXPECT_TRUE(Exchange({
+        {{}, [&] {
+             Button("sdRun")->click();
+             fake->Queue({0x00, 0x11});
+         }},
+        {ScriptPlayed(), [&] {
+             rxLit = rx->property("lit").toBool();
+             txLit = tx->property("lit").toBool();
+         }},
+        {[&] { return !rx->property("lit").toBool() && !tx->property("lit").toBool(); }, {}},
+    }));
+    EXPECT_TRUE(rxLit);
+    EXPECT_TRUE(txLit);
+}
+
+TEST_F(ExchangeTest, aPortThatFailedToOpenStillRunsAndStops)
+{
+    SetPort("/dev/no-such-serial-port");
+    Button("sdOnOfRs")->click();
+    Button("sdOnOf5v")->click();
+    int passes = 0;
+    EXPECT_TRUE(Exchange({{[&] { return ++passes > 3; }, {}}}));
+    EXPECT_FALSE(window.ExchangeRunning());
+}
+
+TEST_F(ExchangeTest, virtualTargetStreamsDemoProgramAndObeysRequests)
+{
+    SetBaud("115200");
+    OpenAndPower("vt");
+    Edit("meAdrRgWr")->setText("1F0");
+    Edit("meDataRgWr")->setText("AB");
+    Edit("meAdrRgRd2")->setText("1F0");
+    Edit("meNbRg2")->setText("2");
+    EXPECT_TRUE(Exchange({
+        {[&] { return Grid("sgDataRg1")->CellText(7) != ""; }, [&] { Button("sdWrRg")->click(); }},
+        {[&] { return !window.State().RequestPending; }, [&] { Button("sdRdRg2")->click(); }},
+        {[&] { return Grid("sgDataRg2")->CellText(0) == "AB"; }, [&] { PressKey(Qt::Key_F5); }},
+        {[&] { return !target->Running(); }, {}},
+    }));
+    EXPECT_EQ(Row("sgDataRg2").mid(1), (QStringList{"00", "--", "--", "--", "--", "--", "--"}));
+    EXPECT_EQ(target->Ram(0x1F0), 0xAB);
+}
+} // namespace

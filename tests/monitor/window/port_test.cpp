@@ -1,0 +1,123 @@
+#include "monitor/support/windowfixture.h"
+
+namespace {
+using Log = std::vector<std::string>;
+
+class PortTest : public MonitorWindowTest {};
+
+TEST_F(PortTest, portThatDoesNotExistIsBusyAndTheButtonStaysDown)
+{
+    SetPort("/dev/no-such-serial-port");
+    Button("sdOnOfRs")->click();
+    EXPECT_EQ(Status(), "Порт занят");
+    EXPECT_TRUE(Button("sdOnOfRs")->isChecked());
+    Button("sdOnOf5v")->click(); // works on no port, harmlessly
+    EXPECT_EQ(Status(), "5v включено");
+    Button("sdOnOfRs")->click();
+    EXPECT_EQ(Status(), "Порт закрыт");
+    EXPECT_FALSE(Button("sdOnOfRs")->isChecked());
+    EXPECT_FALSE(Button("sdOnOf5v")->isChecked());
+}
+
+TEST_F(PortTest, openConfiguresAtTheBaudRateAsTyped)
+{
+    SetBaud("4800");
+    SetPort("fake");
+    Button("sdOnOfRs")->click();
+    EXPECT_EQ(Status(), "Порт открыт");
+    EXPECT_EQ(fake->log, Log{"configure 4800"});
+}
+
+TEST_F(PortTest, changedBaudRateWaitsForTheNextOpen)
+{
+    SetPort("fake");
+    Button("sdOnOfRs")->click();
+    SetBaud("115200");
+    EXPECT_EQ(fake->log, Log{"configure 9600"});
+    Button("sdOnOfRs")->click();
+    Button("sdOnOfRs")->click();
+    EXPECT_EQ(fake->log.back(), "configure 115200");
+}
+
+TEST_F(PortTest, closingLowersRtsThenDtrThenClosesAndShowsHaltDown)
+{
+    OpenAndPower("fake");
+    Button("sdRun")->click();
+    fake->log.clear();
+    Button("sdOnOfRs")->click();
+    EXPECT_EQ(fake->log, (Log{"RTS off", "DTR off", "close"}));
+    EXPECT_EQ(Status(), "Порт закрыт");
+    EXPECT_FALSE(Button("sdOnOf5v")->isChecked());
+    EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
+    EXPECT_FALSE(Button("sdRun")->isChecked());
+    EXPECT_TRUE(Button("sdHalt")->isChecked());
+}
+
+TEST_F(PortTest, choosingAnotherPortClosesAtOnceAndKeepsRunAndHalt)
+{
+    OpenAndPower("fake");
+    Button("sdRun")->click();
+    fake->log.clear();
+    SetPort("com2");
+    EXPECT_EQ(fake->log, Log{"close"}); // no line is lowered first
+    EXPECT_EQ(Status(), "Порт закрыт");
+    EXPECT_FALSE(Button("sdOnOfRs")->isChecked());
+    EXPECT_FALSE(Button("sdOnOf5v")->isChecked());
+    EXPECT_TRUE(Button("sdRun")->isChecked());
+    EXPECT_TRUE(Edit("edTextRs")->hasFocus() || !window.isActiveWindow());
+}
+
+TEST_F(PortTest, powerWithThePortClosedSpringsBack)
+{
+    Button("sdOnOf5v")->click();
+    EXPECT_EQ(Status(), "Откройте порт");
+    EXPECT_FALSE(Button("sdOnOf5v")->isChecked());
+    EXPECT_EQ(opens, 0);
+}
+
+TEST_F(PortTest, powerRaisesAndReleaseLowersRts)
+{
+    OpenAndPower("fake");
+    EXPECT_EQ(Status(), "5v включено");
+    EXPECT_EQ(fake->log.back(), "RTS on");
+    Button("sdRun")->click();
+    Button("sdOnOf5v")->click();
+    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(fake->log.back(), "RTS off");
+    EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
+    EXPECT_TRUE(Button("sdHalt")->isChecked());
+}
+
+TEST_F(PortTest, baudTextThatIsNotANumberIsReportedAndTheRestSkipped)
+{
+    for (const char* text : {"96OO", "99999999999", ""}) {
+        errors.clear();
+        fake->log.clear();
+        SetPort("fake");
+        SetBaud(QString::fromLatin1(text));
+        Button("sdOnOfRs")->click();
+        EXPECT_EQ(Status(), "Порт открыт") << text;
+        ASSERT_EQ(errors.size(), 1u) << text;
+        EXPECT_TRUE(errors.front().contains(QString::fromLatin1(text)));
+        EXPECT_TRUE(fake->log.empty()) << text; // not configured
+        EXPECT_TRUE(Button("sdOnOfRs")->isChecked());
+        Button("sdOnOfRs")->click();
+    }
+}
+
+TEST_F(PortTest, functionKeysToggleTheButtonsAndRunTheirHandlers)
+{
+    SetPort("fake");
+    PressKey(Qt::Key_F2);
+    EXPECT_TRUE(Button("sdOnOfRs")->isChecked());
+    EXPECT_EQ(Status(), "Порт открыт");
+    PressKey(Qt::Key_F3);
+    EXPECT_TRUE(Button("sdOnOf5v")->isChecked());
+    EXPECT_EQ(fake->log.back(), "RTS on");
+    PressKey(Qt::Key_F3);
+    EXPECT_EQ(fake->log.back(), "RTS off");
+    PressKey(Qt::Key_F2);
+    EXPECT_FALSE(Button("sdOnOfRs")->isChecked());
+    EXPECT_EQ(Status(), "Порт закрыт");
+}
+} // namespace
