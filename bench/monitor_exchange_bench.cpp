@@ -8,6 +8,7 @@
 // Each pass shows its bytes in a real data grid and processes events, as
 // the window's loop does. Prints medians of several runs.
 
+#include "summary.h"
 #include "monitor/exchange/exchangepass.h"
 #include "monitor/link/serialmonitorlink.h"
 #include "monitor/link/virtualtargetlink.h"
@@ -104,9 +105,13 @@ void MeasureFrameRate(DataGrid& grid)
                 1.0 / frameSeconds);
     std::printf("  shown, port \"sim\"      %7.1f frames/s  (%.1f %% of the line)\n", Median(inProcess),
                 100.0 * Median(inProcess) / lineAllows);
-    if (!overPty.empty())
+    Summary("monitor frames/s at 115200 baud, port sim", Median(inProcess), "1/s");
+    Summary("monitor frames shown / line allows, port sim", Median(inProcess) / lineAllows, "ratio");
+    if (!overPty.empty()) {
         std::printf("  shown, pseudo-terminal %7.1f frames/s  (%.1f %% of the line)\n", Median(overPty),
                     100.0 * Median(overPty) / lineAllows);
+        Summary("monitor frames shown / line allows, pty", Median(overPty) / lineAllows, "ratio");
+    }
 }
 
 void MeasureSilentPass(DataGrid& grid)
@@ -134,6 +139,7 @@ void MeasureSilentPass(DataGrid& grid)
     }
     std::printf("Silent target, per pass: %.2f ms wall, %.3f ms processor (%.2f %% busy)\n", Median(wallMs),
                 Median(processorMs), 100.0 * Median(processorMs) / Median(wallMs));
+    Summary("monitor pass with a silent target, processor", Median(processorMs), "ms");
 }
 } // namespace
 

@@ -4,6 +4,8 @@
 // configuration area and 256 EEPROM bytes through the open-file handler.
 // Each figure is the median of repeated runs, pending repaints included.
 
+#include "summary.h"
+
 #include "common/hextext.h"
 #include "programmer/image/hexwriter.h"
 #include "programmer/window/programmerwindow.h"
@@ -53,6 +55,7 @@ QString writeFullFile(const QTemporaryDir& dir)
 void report(const char* what, double ms)
 {
     std::printf("%-44s median %8.3f ms\n", what, ms);
+    Summary(what, ms, "ms");
 }
 
 } // namespace

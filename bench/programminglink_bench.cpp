@@ -3,10 +3,14 @@
 //   - the cost of one ClockPulse on the virtual adapter (chip powered, idle);
 //   - programming 256 words on the virtual chip against 256 x 5 ms.
 
+#include "summary.h"
+
 #include "programmer/adapter/programminglink.h"
 #include "programmer/adapter/progcmd.h"
 
 #include <QCoreApplication>
+
+#include <string>
 
 #include <algorithm>
 #include <chrono>
@@ -48,9 +52,12 @@ void BenchWaits(ProgrammingLink& link)
             link.WaitMs(n);
             overshoot.push_back(Microseconds(Clock::now() - start) - n * 1000.0);
         }
-        std::printf("  n = %2d ms: median %7.1f  max %7.1f  min %7.1f\n", n, Median(overshoot),
-                    *std::max_element(overshoot.begin(), overshoot.end()),
+        const double maximum = *std::max_element(overshoot.begin(), overshoot.end());
+        std::printf("  n = %2d ms: median %7.1f  max %7.1f  min %7.1f\n", n, Median(overshoot), maximum,
                     *std::min_element(overshoot.begin(), overshoot.end()));
+        const std::string label = "WaitMs(" + std::to_string(n) + ") overshoot";
+        Summary((label + ", median").c_str(), Median(overshoot), "us");
+        Summary((label + ", max").c_str(), maximum, "us");
     }
 }
 
@@ -66,6 +73,7 @@ void BenchClockPulse(ProgrammingLink& link)
     }
     std::printf("ClockPulse on the virtual adapter: median %.3f us per pulse (5 rounds of %d)\n",
                 Median(perPulse), kPulses);
+    Summary("ClockPulse on the virtual adapter", Median(perPulse), "us");
 }
 
 void BenchProgramming(ProgrammingLink& link)
