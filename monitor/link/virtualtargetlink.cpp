@@ -34,19 +34,26 @@ std::optional<std::uint8_t> VirtualTargetLink::ReadLinkByte()
 {
     const auto deadline = VirtualTarget::Clock::now() + kLinkReadTimeout;
     for (;;) {
-        const auto now = VirtualTarget::Clock::now();
-        if (m_open) {
-            if (const auto byte = m_target->TakeArrivedByte(now))
+        const auto now = std::min(VirtualTarget::Clock::now(), deadline);
+        // The target is moved on event by event and stops at the byte it
+        // hands over: a wake-up that comes late (a busy machine) must not
+        // carry the target past its listening gap behind the host's back.
+        auto next = m_open ? m_target->NextEventTime() : std::nullopt;
+        while (next && *next <= now) {
+            m_target->AdvanceTo(*next);
+            if (const auto byte = m_target->TakeArrivedByte(*next)) {
+                m_lastReadAt = *next;
                 return byte;
+            }
+            next = m_target->NextEventTime();
         }
-        if (now >= deadline)
+        if (now >= deadline) {
+            if (m_open)
+                m_target->AdvanceTo(deadline);
+            m_lastReadAt = deadline;
             return std::nullopt;
-        auto wakeUp = deadline;
-        if (m_open) {
-            if (const auto next = m_target->NextEventTime())
-                wakeUp = std::clamp(*next, now, deadline);
         }
-        std::this_thread::sleep_until(wakeUp);
+        std::this_thread::sleep_until(next ? std::min(*next, deadline) : deadline);
     }
 }
 
@@ -54,7 +61,12 @@ void VirtualTargetLink::WriteLinkByte(std::uint8_t byte)
 {
     if (!m_open)
         return;
-    const auto arrival = std::max(VirtualTarget::Clock::now(), m_lineFreeAt) + m_target->ByteTime();
+    // The host writes right after a read. The time it spent in between
+    // (showing the frame, testing breaks) is its own thread's, which it
+    // shares with the target here: the target does not see it, so a slow
+    // pass never makes a request miss the target's listening gap.
+    const auto sent = std::min(VirtualTarget::Clock::now(), m_lastReadAt);
+    const auto arrival = std::max(sent, m_lineFreeAt) + m_target->ByteTime();
     m_lineFreeAt = arrival;
     m_target->Receive(byte, arrival);
 }

@@ -27,6 +27,7 @@ private:
     std::shared_ptr<VirtualTarget> m_target;
     bool m_open = true;
     VirtualTarget::TimePoint m_lineFreeAt{};
+    VirtualTarget::TimePoint m_lastReadAt = VirtualTarget::Clock::now();
 };
 
 // The one virtual target of the program: it keeps its EEPROM for the life

@@ -11,6 +11,9 @@
 namespace {
 // The longest the server sleeps before it looks at its stop flag again.
 constexpr std::chrono::milliseconds kLongestSleep{5};
+// Lateness of the thread's wake-ups that the target's clock lets pass: well
+// under the listening gap, and above the usual jitter of a timed wait.
+constexpr std::chrono::milliseconds kTolerableLateness{1};
 // The device's rate until a host sets it up.
 constexpr speed_t kUntouchedSpeed = B50;
 
@@ -75,37 +78,64 @@ void VirtualTargetPtyServer::FollowHostBaudRate()
         return;
     m_target.SetBaudRate(BaudRateOf(cfgetospeed(&settings)));
     if (!m_target.Powered())
-        m_target.SetPower(true, VirtualTarget::Clock::now());
+        m_target.SetPower(true, m_targetTime);
 }
 
+void VirtualTargetPtyServer::ReceiveWaitingInput()
+{
+    unsigned char buffer[64];
+    const ssize_t count = read(m_master, buffer, sizeof buffer);
+    // The bytes came after the last look at the input, when the target's
+    // clock stood where it stands now.
+    for (ssize_t i = 0; i < count; ++i)
+        m_target.Receive(buffer[i], m_targetTime);
+}
+
+// The target runs on a clock of its own that follows the real one, except
+// that it stands still while the server is late: when the thread wakes
+// after a byte was due, the byte goes out now and the target's time is set
+// back to that byte's time. A server that was not scheduled for a while
+// (a busy machine) then never moves the target past its listening gap
+// behind the host's back. Lateness within kTolerableLateness is let pass.
 void VirtualTargetPtyServer::Serve()
 {
     using Clock = VirtualTarget::Clock;
+    Clock::duration lag{};
+    m_targetTime = Clock::now();
     while (!m_stop) {
         auto sleep = std::chrono::duration_cast<Clock::duration>(kLongestSleep);
         {
             std::lock_guard lock(m_mutex);
             FollowHostBaudRate();
-            const auto now = Clock::now();
-            while (const auto byte = m_target.TakeArrivedByte(now)) {
-                const auto value = static_cast<unsigned char>(*byte);
-                if (write(m_master, &value, 1) != 1)
-                    break; // the host's queue is full: the byte is lost, as on an overrun
+            ReceiveWaitingInput();
+            const auto realNow = Clock::now();
+            const auto targetNow = std::max(m_targetTime, realNow - lag);
+            auto next = m_target.NextEventTime();
+            while (next && *next <= targetNow) {
+                m_target.AdvanceTo(*next);
+                m_targetTime = std::max(m_targetTime, *next);
+                bool wrote = false;
+                while (const auto byte = m_target.TakeArrivedByte(*next)) {
+                    const auto value = static_cast<unsigned char>(*byte);
+                    wrote = true;
+                    if (write(m_master, &value, 1) != 1)
+                        break; // the host's queue is full: the byte is lost, as on an overrun
+                }
+                if (wrote && realNow - lag > *next + kTolerableLateness) {
+                    lag = realNow - *next;
+                    break; // the target's time stops at the byte that went out late
+                }
+                next = m_target.NextEventTime();
             }
-            if (const auto next = m_target.NextEventTime())
-                sleep = std::clamp(*next - now, Clock::duration::zero(), sleep);
+            if (!next || *next > targetNow)
+                m_targetTime = std::max(m_targetTime, targetNow);
+            if (const auto upcoming = m_target.NextEventTime())
+                sleep = std::clamp(*upcoming - m_targetTime, Clock::duration::zero(), sleep);
         }
         pollfd fd{m_master, POLLIN, 0};
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sleep);
         const timespec timeout{static_cast<time_t>(seconds.count()),
                                static_cast<long>(std::chrono::nanoseconds(sleep - seconds).count())};
-        if (ppoll(&fd, 1, &timeout, nullptr) > 0 && (fd.revents & POLLIN)) {
-            unsigned char buffer[64];
-            const ssize_t count = read(m_master, buffer, sizeof buffer);
-            std::lock_guard lock(m_mutex);
-            const auto now = Clock::now();
-            for (ssize_t i = 0; i < count; ++i)
-                m_target.Receive(buffer[i], now);
-        }
+        ppoll(&fd, 1, &timeout, nullptr);
     }
 }

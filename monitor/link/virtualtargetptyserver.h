@@ -39,10 +39,12 @@ public:
 
 private:
     void Serve();
+    void ReceiveWaitingInput();
     void FollowHostBaudRate();
 
     std::mutex m_mutex;
     VirtualTarget m_target;
+    VirtualTarget::TimePoint m_targetTime{};
     int m_master = -1;
     int m_slave = -1;
     QString m_devicePath;

@@ -221,6 +221,10 @@ void MonitorWindow::sdOnOfMonClick()
         return; // a running loop ends after its pass
     SetStatus(U("Отключите MCLR"));
     QCoreApplication::processEvents();
+    if (m_closed) { // the window was closed in the meantime: no exchange starts
+        m_sdOnOfMon->setChecked(false);
+        return;
+    }
     m_sdOnOfMon->setChecked(true);
     if (!m_sdRun->isChecked() && !m_sdHalt->isChecked())
         m_sdHalt->setChecked(true);
@@ -233,7 +237,7 @@ void MonitorWindow::sdOnOfMonClick()
 
 bool MonitorWindow::ExchangeMayGoOn()
 {
-    return m_sdOnOfRs->isChecked() && m_sdOnOf5v->isChecked() && m_sdOnOfMon->isChecked();
+    return !m_closed && m_sdOnOfRs->isChecked() && m_sdOnOf5v->isChecked() && m_sdOnOfMon->isChecked();
 }
 
 void MonitorWindow::ProcessEvents()
@@ -518,9 +522,16 @@ void MonitorWindow::sdExitClick()
 
 void MonitorWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing the window while the exchange runs stops the exchange first:
-    // the loop ends after its pass and the program then ends as usual.
-    if (ExchangeRunning())
-        m_sdOnOfMon->setChecked(false);
+    // Closing the window while the exchange runs (or is about to start)
+    // stops the exchange first: the loop ends after its pass and the
+    // program then ends as usual.
+    m_closed = true;
+    m_sdOnOfMon->setChecked(false);
     event->accept();
+}
+
+void MonitorWindow::showEvent(QShowEvent* event)
+{
+    m_closed = false;
+    QWidget::showEvent(event);
 }

@@ -48,6 +48,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Building the rows.
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<MonitorLink> m_link;
     ExchangeState m_state;
     int m_exchangeDepth = 0;
+    bool m_closed = false; // closed with the system menu; shown again clears it
     std::uint8_t m_HpMask = 0;
     std::uint8_t m_HbMask = 0;
 

@@ -99,6 +99,10 @@ public:
     bool Exchange(std::vector<Session::Step> steps, std::chrono::milliseconds limit = std::chrono::seconds(20))
     {
         auto* exchange = Button("sdOnOfMon");
+        // The handler processes events once before its loop starts, and puts
+        // the button down after that whatever happened there; the steps
+        // wait for the loop itself.
+        steps.insert(steps.begin(), Session::Step{[this] { return window.ExchangeRunning(); }, {}});
         Session session(std::move(steps), [exchange] {
             if (exchange->isChecked())
                 exchange->click();

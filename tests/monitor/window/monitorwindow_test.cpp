@@ -202,4 +202,14 @@ TEST_F(WindowTest, closingTheWindowDuringTheExchangeStopsIt)
     EXPECT_FALSE(window.ExchangeRunning());
     EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
 }
+
+TEST_F(WindowTest, closingTheWindowAsTheExchangeStartsKeepsItFromStarting)
+{
+    OpenAndPower("fake");
+    fake->Queue({0x00, 0x00});
+    QTimer::singleShot(0, &window, [&] { window.close(); }); // runs in the start's event processing
+    Button("sdOnOfMon")->click();                             // returns: no loop ran
+    EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
+    EXPECT_EQ(fake->reads, 0);
+}
 } // namespace

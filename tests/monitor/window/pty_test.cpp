@@ -12,7 +12,7 @@ VirtualTargetOptions PtyOptions()
     VirtualTargetOptions options;
     // The host is another thread here, often on a busy machine: a wider
     // listening gap keeps a late command from meeting the next frame.
-    options.frameGap = std::chrono::milliseconds(15);
+    options.frameGap = std::chrono::milliseconds(25);
     return options;
 }
 
