@@ -37,9 +37,19 @@ QString WindowOperationHost::modeCaption() const { return m_window.sbModeP->text
 const ChipDescription& WindowOperationHost::chip() const { return m_window.m_chip; }
 MemoryImage& WindowOperationHost::image() { return m_window.m_image; }
 
-void WindowOperationHost::setProgressVisible(bool visible) { m_window.ProgressBar->setVisible(visible); }
+void WindowOperationHost::setProgressVisible(bool visible)
+{
+    allowDisplayRepaint(true);  // shown or hidden at once
+    m_sinceDisplayRepaint.start();
+    m_window.ProgressBar->setVisible(visible);
+}
+
 void WindowOperationHost::setProgress(int percent) { m_window.ProgressBar->setValue(percent); }
-void WindowOperationHost::setAddressVisible(bool visible) { m_window.edAdrTmp->setVisible(visible); }
+void WindowOperationHost::setAddressVisible(bool visible)
+{
+    allowDisplayRepaint(true);
+    m_window.edAdrTmp->setVisible(visible);
+}
 void WindowOperationHost::setAddressText(const QString& text) { m_window.edAdrTmp->setText(text); }
 
 void WindowOperationHost::showChipFileName()
@@ -81,7 +91,27 @@ void WindowOperationHost::endEraseQuestion() { m_window.endEraseQuestion(); }
 EraseAnswer WindowOperationHost::eraseAnswer() const { return m_window.m_eraseAnswer; }
 void WindowOperationHost::resetEraseAnswer() { m_window.m_eraseAnswer = EraseAnswer::None; }
 
-void WindowOperationHost::ProcessMessages() { QCoreApplication::processEvents(); }
+// The two displays always hold the latest value; they repaint at most once
+// per kDisplayRepaintInterval, so the values a user could not follow anyway
+// are not painted one by one.
+void WindowOperationHost::ProcessMessages()
+{
+    const bool repaintNow = !m_sinceDisplayRepaint.isValid()
+        || m_sinceDisplayRepaint.elapsed() >= kDisplayRepaintInterval.count();
+    allowDisplayRepaint(repaintNow);
+    if (repaintNow)
+        m_sinceDisplayRepaint.start();
+    QCoreApplication::processEvents();
+}
+
+void WindowOperationHost::allowDisplayRepaint(bool allow)
+{
+    // Enabling repaints the widget once with its current value.
+    for (QWidget* display : {static_cast<QWidget*>(m_window.ProgressBar), static_cast<QWidget*>(m_window.edAdrTmp)}) {
+        if (display->updatesEnabled() != allow)
+            display->setUpdatesEnabled(allow);
+    }
+}
 
 // The question waits for the user: sleep until an event comes instead of
 // spinning. The answer always arrives as an event (a click, a key, closing

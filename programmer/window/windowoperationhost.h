@@ -5,6 +5,10 @@
 
 #include "programmer/chipops/operationhost.h"
 
+#include <QElapsedTimer>
+
+#include <chrono>
+
 class ProgrammerWindow;
 
 class WindowOperationHost final : public OperationHost
@@ -56,6 +60,14 @@ public:
     void ProcessMessages() override;
     void AwaitMessages() override;
 
+    // How often the progress bar and the address field repaint while an
+    // operation runs. Their values change with every word; painting them
+    // every time costs more than the word itself on the virtual adapter.
+    static constexpr std::chrono::milliseconds kDisplayRepaintInterval{40};
+
 private:
+    void allowDisplayRepaint(bool allow);
+
     ProgrammerWindow& m_window;
+    QElapsedTimer m_sinceDisplayRepaint;
 };
