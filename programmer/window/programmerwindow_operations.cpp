@@ -38,8 +38,11 @@ void ProgrammerWindow::buildEraseQuestion()
         button->setObjectName(QLatin1String(name));
         button->setGeometry(status.x() + kNarrowedStatusLineWidth + index * kAnswerButtonWidth, status.y(),
                             kAnswerButtonWidth, status.height());
-        // The caption needs all of the narrow button.
-        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
+        // The caption needs all of the narrow button; the style draws no focus
+        // frame that small, so the focused answer (the one Enter gives) is outlined.
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"
+                                             "QPushButton:focus { border: 2px solid palette(highlight);"
+                                             " border-radius: 3px; background: palette(button); }"));
         button->setFocusPolicy(Qt::StrongFocus);
         button->hide();
         return button;
@@ -60,6 +63,10 @@ void ProgrammerWindow::beginEraseQuestion()
     btEraseYes->show();
     btEraseNo->show();
     btEraseYes->setFocus();
+    // Leaving an edited port box applies its text (cbTipPicClick), which puts
+    // the focus on the status line: take it back for the answer.
+    if (QApplication::focusWidget() != btEraseYes)
+        btEraseYes->setFocus();
 }
 
 void ProgrammerWindow::endEraseQuestion()

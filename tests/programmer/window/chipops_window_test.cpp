@@ -183,6 +183,20 @@ TEST_P(EraseQuestionKeys, AnswerTheQuestionFromTheFocusedButton)
     EXPECT_FALSE(window->programmingLink().ChipBusy());
 }
 
+TEST_F(ChipOpsWindowTest, QuestionTakesTheFocusAndGivesItBack)
+{
+    window->cbNcomm->lineEdit()->setFocus();
+    QWidget* focusDuringQuestion = nullptr;
+    answerQuestionWith([&] {
+        focusDuringQuestion = QApplication::focusWidget();
+        pressAndRelease(Qt::Key_Escape);
+    });
+    pressAndRelease(Qt::Key_F8);
+    EXPECT_EQ(focusDuringQuestion, window->btEraseYes);
+    EXPECT_EQ(QApplication::focusWidget(), window->cbNcomm);
+    EXPECT_EQ(window->edText1->text(), QString());
+}
+
 TEST_F(ChipOpsWindowTest, SecondOperationDuringAWaitDoesNothing)
 {
     VirtualChip& socket = chip(5);
