@@ -4,7 +4,8 @@
 //     same line sequence sent without any window: the window's ratio;
 //   - programming 256 differing words of a virtual pic12f675 through the
 //     window (erase/program cycles of 5 ms), against 256 x 5 ms.
-// Each figure is the median of several runs. Run with QT_QPA_PLATFORM=offscreen.
+// Each figure is the median of several runs; the busy loops of the clock make
+// the read CPU-bound, so on a shared machine the fastest runs are shown too. Run with QT_QPA_PLATFORM=offscreen.
 
 #include "programmer/adapter/progcmd.h"
 #include "programmer/adapter/programminglink.h"
@@ -26,6 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 5;
+constexpr int kReadRuns = 9;
 constexpr int kPic16f876 = 0;
 constexpr int kPic12f675 = 5;
 
@@ -43,16 +45,17 @@ double Milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double MedianMs(const std::function<void()>& run)
+double TimeMs(const std::function<void()>& run)
 {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        const Clock::time_point start = Clock::now();
-        run();
-        times.push_back(Milliseconds(Clock::now() - start));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    const Clock::time_point start = Clock::now();
+    run();
+    return Milliseconds(Clock::now() - start);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // The read's line sequence with nothing but the link: Flash, configuration
@@ -90,15 +93,25 @@ void BenchRead(ProgrammerWindow& window)
     window.cbRdEEfor->setChecked(true);
     window.meEndRdFL->setText(QStringLiteral("1FFF"));
     window.meEndRdEE->setText(QStringLiteral("FF"));
-    const double throughWindow = MedianMs([&] { window.sbReadPicClick(); });
-    std::printf("read status: %s\n", qPrintable(window.edText1->text()));
-
     BareHost host;
     ProgrammingLink bareLink(host);
-    const double bare = MedianMs([&] { BareRead(bareLink, 8192, 256); });
-    std::printf("Read 8192 words + 8 + 256 bytes of a virtual pic16f876 (median of %d)\n", kRuns);
-    std::printf("  through the window: %8.1f ms\n  bare line sequence: %8.1f ms\n  ratio: %.3f (limit 1.15)\n",
-                throughWindow, bare, throughWindow / bare);
+    // Interleaved, so that a busy moment of the machine hits both alike.
+    std::vector<double> windowTimes;
+    std::vector<double> bareTimes;
+    for (int i = 0; i < kReadRuns; ++i) {
+        windowTimes.push_back(TimeMs([&] { window.sbReadPicClick(); }));
+        bareTimes.push_back(TimeMs([&] { BareRead(bareLink, 8192, 256); }));
+    }
+    std::printf("read status: %s\n", qPrintable(window.edText1->text()));
+    const double throughWindow = Median(windowTimes);
+    const double bare = Median(bareTimes);
+    const double fastestWindow = *std::min_element(windowTimes.begin(), windowTimes.end());
+    const double fastestBare = *std::min_element(bareTimes.begin(), bareTimes.end());
+    std::printf("Read 8192 words + 8 + 256 bytes of a virtual pic16f876 (%d interleaved runs)\n", kReadRuns);
+    std::printf("  through the window: median %8.1f ms, fastest %8.1f ms\n", throughWindow, fastestWindow);
+    std::printf("  bare line sequence: median %8.1f ms, fastest %8.1f ms\n", bare, fastestBare);
+    std::printf("  ratio of medians: %.3f, of the fastest: %.3f (limit 1.15)\n", throughWindow / bare,
+                fastestWindow / fastestBare);
 }
 
 void BenchProgramming(ProgrammerWindow& window)
