@@ -22,8 +22,10 @@ void ProgrammerWindow::cbTipPicChange()
 {
     edText1->clear();
     // A typed text has no list position: the family applied last is applied again.
-    if (const auto family = FamilyForPosition(m_chipPosition))
+    if (const auto family = FamilyForPosition(m_chipPosition)) {
         m_appliedFamily = *family;
+        m_lastListPosition = m_chipPosition;
+    }
     const auto parsed = ParseFamilyText(FamilyTextLines(m_appliedFamily), m_chip);
     if (!parsed.ok)
         return; // the built-in texts are checked at start-up

@@ -1,8 +1,10 @@
 #include "programmer/window/programmerwindow.h"
 
+#include "programmer/adapter/programminglink.h"
 #include "programmer/catalogue/catalogueparser.h"
 #include "programmer/editor/memoryeditor.h"
 #include "programmer/window/maskedhexedit.h"
+#include "programmer/window/windowoperationhost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,11 +45,15 @@ ProgrammerWindow::ProgrammerWindow(QWidget* parent)
     };
     showError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
 
+    m_operationHost = std::make_unique<WindowOperationHost>(*this);
+    m_link = std::make_unique<ProgrammingLink>(*m_operationHost);
+
     VerifyBuiltInCatalogueOnce();
     buildToolbar();
     buildOptionGroups();
     buildConfigurationGroup();
     buildLowerArea();
+    buildEraseQuestion();
     connectHandlers();
     qApp->installEventFilter(this);
     FormCreate();
@@ -118,6 +124,8 @@ bool ProgrammerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edTprg && event->type() == QEvent::KeyPress)
         return edTprgKeyPress(static_cast<QKeyEvent*>(event));
+    if ((watched == btEraseYes || watched == btEraseNo) && event->type() == QEvent::KeyPress)
+        return eraseQuestionKeyPress(watched, static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -213,9 +221,3 @@ OriginColour ProgrammerWindow::originColourOf(const QWidget* field) const
     return field->palette().color(QPalette::Text) == QColor(Qt::blue) ? OriginColour::Blue : OriginColour::Black;
 }
 
-// The chip operations arrive with the programming adapter.
-void ProgrammerWindow::sbWritePicClick() {}
-void ProgrammerWindow::sbReadPicClick() {}
-void ProgrammerWindow::sdEraseWritePicClick() {}
-void ProgrammerWindow::sbClearPicClick() {}
-void ProgrammerWindow::sbReadTipPClick() {}

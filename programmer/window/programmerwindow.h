@@ -6,6 +6,7 @@
 // menu and the close box in its title bar.
 
 #include "programmer/catalogue/cataloguetexts.h"
+#include "programmer/chipops/operationhost.h"
 #include "programmer/catalogue/chipdescription.h"
 #include "programmer/image/memoryimage.h"
 
@@ -13,8 +14,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class MaskedHexEdit;
+class ProgrammingLink;
+class WindowOperationHost;
 class MemoryEditor;
 class QCheckBox;
 class QComboBox;
@@ -55,11 +59,20 @@ public:
     void setChipPosition(int position);
     // The list position of the chip-type box; -1 when its text was typed.
     int chipPosition() const { return m_chipPosition; }
+    // The chip position the chip operations use: the list position, or,
+    // while the box holds typed text, that of the chip last chosen from the
+    // list, whose description is still in force.
+    int operationChipPosition() const;
     OriginColour originColourOf(const QWidget* field) const;
     void ShowConfigWord();
 
+    // The program's one programming link (its virtual adapter serves "sim").
+    ProgrammingLink& programmingLink() { return *m_link; }
+    bool eraseQuestionStanding() const { return m_eraseQuestionStanding; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // construction
@@ -67,6 +80,7 @@ private:
     void buildOptionGroups();
     void buildConfigurationGroup();
     void buildLowerArea();
+    void buildEraseQuestion();
     void connectHandlers();
     void FormCreate();
     void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
@@ -100,6 +114,14 @@ private:
     void sbModePClick();
     void sdExitClick();
     void setOriginColour(QWidget* field, OriginColour colour);
+
+    // the erase question
+    void beginEraseQuestion();
+    void endEraseQuestion();
+    void answerEraseQuestion(EraseAnswer answer);
+    bool eraseQuestionKeyPress(QObject* button, QKeyEvent* event);
+
+    friend class WindowOperationHost;
 
 public:
     // Controls, by their names (tests find them by objectName too).
@@ -150,6 +172,9 @@ public:
     MaskedHexEdit* meID = nullptr;
     QLineEdit* edAdrTmp = nullptr;
     MemoryEditor* tcEditMemory = nullptr;
+    // The answers to the erase question, shown beside the narrowed status line.
+    QPushButton* btEraseYes = nullptr;
+    QPushButton* btEraseNo = nullptr;
 
     // The user pressed Esc; chip operations poll it.
     bool AbortRequested = false;
@@ -160,4 +185,10 @@ private:
     FamilyText m_appliedFamily = FamilyText::mm629; // the working copy of the catalogue text
     bool m_idFromGrid = false;                       // IdFromGrid
     int m_chipPosition = -1;
+    int m_lastListPosition = -1;                      // the chip last applied from the list
+    EraseAnswer m_eraseAnswer = EraseAnswer::None;    // EraseAnswer
+    bool m_eraseQuestionStanding = false;
+    QWidget* m_focusBeforeQuestion = nullptr;
+    std::unique_ptr<WindowOperationHost> m_operationHost;
+    std::unique_ptr<ProgrammingLink> m_link;
 };

@@ -1,0 +1,116 @@
+#include "common/hextext.h"
+#include "programmer/chipops/chipgroups.h"
+#include "programmer/chipops/chipoperations.h"
+#include "programmer/chipops/operationsteps.h"
+
+namespace {
+constexpr int kConfigWordIndex = 7;
+constexpr int kWalkToCalibrationWord = kCalibrationWordChipAddress;  // increments from 0 to 0x3FF
+constexpr int kBandGapShift = 12;
+
+const QString kErasing = QString::fromUtf8("Стирание PIC");
+const QString kNotErased = QString::fromUtf8("PIC не стирается");
+const QString kErased = QString::fromUtf8("PIC чистый");
+const QString kSaveAborted = QString::fromUtf8("Чтение Flash прервано");
+
+// Shows the question and waits, processing events, for the answer.
+EraseAnswer AskEraseQuestion(OperationHost& host)
+{
+    host.setStatus(kErasing);
+    host.beginEraseQuestion();
+    while (host.eraseAnswer() == EraseAnswer::None)
+        host.AwaitMessages();
+    host.endEraseQuestion();
+    const EraseAnswer answer = host.eraseAnswer();
+    host.resetEraseAnswer();
+    return answer;
+}
+
+// The calibration word and the band-gap bits into the image before the erase.
+OperationSteps::Outcome SaveCalibration(OperationHost& host, OperationSteps& steps)
+{
+    steps.showProgressDisplays();
+    host.clearAbortRequested();
+    host.image().SetOrigin(ImagePart::Flash, OriginColour::Blue);
+    if (steps.walk(kWalkToCalibrationWord, kWalkToCalibrationWord, kSaveAborted) == OperationSteps::Outcome::Stopped)
+        return OperationSteps::Outcome::Stopped;
+    const quint8 calibration = steps.readProgramWord() & 0xFF;
+    host.image().SetFlashCell(host.chip().OscCalAddress, QStringLiteral("34") + ByteToHex(calibration));
+    host.setCalibrationOrigin(OriginColour::Blue);
+    host.setCalibrationText(ByteToHex(calibration));
+
+    host.image().SetOrigin(ImagePart::Config, OriginColour::Blue);
+    steps.loadConfiguration();
+    steps.increment(7);  // 0x2007
+    const int bandGap = steps.readProgramWord() >> kBandGapShift;
+    host.selectBandGap(bandGap);
+    // The band-gap bits kept, bits 0..8 set, bits 9..11 clear.
+    host.image().SetConfigCell(kConfigWordIndex, WordToHex(std::uint32_t(bandGap), 1) + QStringLiteral("1FF"));
+    return OperationSteps::Outcome::Completed;
+}
+
+// The calibration word and then the configuration word programmed back.
+void RestoreCalibration(OperationHost& host, OperationSteps& steps)
+{
+    host.setProgress(0);
+    // No messages and no Esc here: the chip is already erased.
+    for (int i = 0; i < kWalkToCalibrationWord; ++i) {
+        steps.increment();
+        steps.showUnit(i, kWalkToCalibrationWord);
+    }
+    const auto calibration = static_cast<quint16>(HexToWord(host.image().FlashCell(host.chip().OscCalAddress)));
+    steps.loadProgramWord(calibration);
+    steps.eraseProgramCycle();
+    const quint16 calibrationRead = steps.readProgramWord();
+    if (calibrationRead != calibration) {
+        host.setStatus(QString::fromUtf8("Ош. a03ff w") + WordToHex(calibration, 4) + QStringLiteral(" r")
+                       + WordToHex(calibrationRead, 4));
+        return;
+    }
+    steps.loadConfiguration();
+    steps.increment(7);  // 0x2007
+    const auto config = static_cast<quint16>(HexToWord(host.image().ConfigCell(kConfigWordIndex)));
+    steps.loadProgramWord(config);
+    steps.eraseProgramCycle();
+    const quint16 configRead = steps.readProgramWord();
+    if (!steps.configWordMatches(config, configRead))
+        host.setStatus(QString::fromUtf8("Ош. a2007 w") + WordToHex(config, 4) + QStringLiteral(" r")
+                       + WordToHex(configRead, 4));
+}
+} // namespace
+
+void EraseChip(OperationHost& host, ProgrammingLink& link)
+{
+    // A chip-type box without a list position names no erase sequence.
+    const std::optional<EraseGroup> group = EraseGroupFor(host.chipTypePosition());
+    if (!group)
+        return;
+    ChipBusyClaim claim(link);
+    if (!claim)
+        return;
+    if (!link.OpenProgrammer())
+        return;
+    OperationSteps steps(host, link);
+    [&] {
+        if (AskEraseQuestion(host) == EraseAnswer::Cancel) {
+            host.setStatus(QString());
+            return;
+        }
+        // Read afresh: the chip may have been changed while the question stood.
+        const int position = host.chipTypePosition();
+        const bool calibrationChip = IsCalibrationWordChip(position);
+        if (calibrationChip && SaveCalibration(host, steps) == OperationSteps::Outcome::Stopped)
+            return;
+        steps.loadConfiguration();
+        steps.eraseSequence(EraseGroupFor(position).value_or(*group));
+        if (!steps.wordZeroBlankAfterRestart()) {
+            host.setStatus(kNotErased);
+            return;
+        }
+        host.setStatus(kErased);
+        if (calibrationChip)
+            RestoreCalibration(host, steps);
+    }();
+    link.CloseProgrammerDtrFirst();
+    steps.hideProgressDisplays();
+}

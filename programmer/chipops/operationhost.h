@@ -1,0 +1,71 @@
+#pragma once
+
+// What the chip operations read from and show in the window. Every setting
+// is read afresh where an operation uses it, so the window stays live and
+// edits made during an operation count. The window implements it from its
+// controls; tests implement it with plain fields.
+
+#include "programmer/adapter/linkhost.h"
+#include "programmer/catalogue/chipdescription.h"
+#include "programmer/image/memoryimage.h"
+
+#include <QString>
+
+// The user's answer to the erase question; None at start-up and after each use.
+enum class EraseAnswer { None, Proceed, Cancel };
+
+class OperationHost : public LinkHost
+{
+public:
+    // --- settings, read afresh ------------------------------------------------
+    virtual bool readFlashChecked() const = 0;            // cbRdFLfor
+    virtual QString readFlashEndText() const = 0;         // meEndRdFL
+    virtual bool readEepromChecked() const = 0;           // cbRdEEfor
+    virtual QString readEepromEndText() const = 0;        // meEndRdEE
+
+    virtual bool programFlashChecked() const = 0;         // cbPgmFL
+    virtual QString programFlashBeginText() const = 0;    // meBegFL
+    virtual QString programFlashEndText() const = 0;      // meEndFL
+    virtual bool programEepromChecked() const = 0;        // cbPgmEE
+    virtual QString programEepromBeginText() const = 0;   // meBegEE
+    virtual QString programEepromEndText() const = 0;     // meEndEE
+    virtual bool programIdChecked() const = 0;            // cbPgmID
+    virtual bool programConfigChecked() const = 0;        // cbPgmCfg
+    virtual QString modeCaption() const = 0;              // sbModeP
+
+    // The chip in force (chip-type list position: LinkHost::chipTypePosition).
+    virtual const ChipDescription& chip() const = 0;
+    virtual MemoryImage& image() = 0;
+
+    // --- what the operations show ----------------------------------------------
+    // setStatus (edText1) comes with LinkHost; an empty text clears the line.
+    virtual void setProgressVisible(bool visible) = 0;   // ProgressBar
+    virtual void setProgress(int percent) = 0;           // 0..100
+    virtual void setAddressVisible(bool visible) = 0;    // edAdrTmp
+    virtual void setAddressText(const QString& text) = 0;
+    virtual void showChipFileName() = 0;                 // edNameHex "h000.hex" in blue
+    virtual void setIdOrigin(OriginColour colour) = 0;           // meID
+    virtual void setCalibrationOrigin(OriginColour colour) = 0;  // meCalibr
+    virtual void setCalibrationText(const QString& text) = 0;    // meCalibr
+    virtual void selectBandGap(int choice) = 0;          // the "BG" field's selection, 0..3
+    // Selects a list position of the chip-type box and applies that chip
+    // (cbTipPicChange, which also runs ShowConfigWord).
+    virtual void selectChip(int position) = 0;
+    virtual void setChipBoxText(const QString& text) = 0;  // cbTipPic
+    virtual void ShowConfigWord() = 0;
+
+    // --- the user -------------------------------------------------------------------
+    virtual bool abortRequested() const = 0;             // AbortRequested, set by Esc
+    virtual void clearAbortRequested() = 0;
+    // The erase question: while it stands the status line is narrowed and the
+    // means to answer are shown; the answer arrives in eraseAnswer().
+    virtual void beginEraseQuestion() = 0;
+    virtual void endEraseQuestion() = 0;
+    virtual EraseAnswer eraseAnswer() const = 0;
+    virtual void resetEraseAnswer() = 0;
+
+    // Lets the window process its pending events once and returns.
+    virtual void ProcessMessages() = 0;
+    // Waits for events and processes them (the erase question).
+    virtual void AwaitMessages() = 0;
+};

@@ -1,0 +1,278 @@
+#include "programmer/chipops/operationsteps.h"
+
+#include "common/hextext.h"
+#include "programmer/adapter/progcmd.h"
+
+#include <algorithm>
+
+using namespace ProgCmd;
+
+namespace {
+constexpr quint16 kBlankWord = 0x3FFF;
+constexpr int kConfigWordIndex = 7;
+constexpr int kIdWords = 6;                // 0x2000..0x2005 written; 0x2006 is the device ID
+constexpr int kEraseWaitMs = 10;
+constexpr int kEraseProgramWaitMs = 5;
+constexpr int kProgramOnlyWaitMs = 1;
+constexpr int kAddressDisplayStep = 16;
+
+const QString kWriteFlashAborted = QString::fromUtf8("Запись Flash прервана");
+const QString kWriteEepromAborted = QString::fromUtf8("Запись EEprom прервана");
+const QString kWriteEeprom = QString::fromUtf8("Запись EEprom");
+const QString kProgramDone = QString::fromUtf8("Программа - в PIC`e");
+
+QString VerifyMessage(const QString& address, const QString& written, const QString& readBack)
+{
+    return QString::fromUtf8("Ош. a") + address + QStringLiteral(" w") + written + QStringLiteral(" r") + readBack;
+}
+} // namespace
+
+std::optional<AddressRange> ProgrammingRange(const QString& beginText, const QString& endText, int chipCells,
+                                             int imageCells)
+{
+    const int start = HexToWord(beginText);
+    const int end = std::min({HexToWord(endText), chipCells - 1, imageCells - 1});
+    if (start < 0 || start >= end)
+        return std::nullopt;
+    return AddressRange{start, end};
+}
+
+int ReadLastAddress(const QString& endText, int imageCells)
+{
+    const int last = HexToWord(endText);
+    return last < 0 ? -1 : std::min(last, imageCells - 1);
+}
+
+int ProgressPercent(int i, int n)
+{
+    return n == 0 ? 100 : i * 100 / n;
+}
+
+void OperationSteps::showProgressDisplays()
+{
+    m_host.setProgress(0);
+    m_host.setProgressVisible(true);
+    m_host.setAddressVisible(true);
+}
+
+void OperationSteps::hideProgressDisplays()
+{
+    m_host.setProgressVisible(false);
+    m_host.setAddressVisible(false);
+}
+
+void OperationSteps::showUnit(int i, int n)
+{
+    m_host.setProgress(ProgressPercent(i, n));
+    if (i % kAddressDisplayStep == 0)
+        m_host.setAddressText(WordToHex(std::uint32_t(i), 4));
+}
+
+OperationSteps::Outcome OperationSteps::walk(int count, int divisor, const QString& abortText)
+{
+    for (int j = 0; j < count; ++j) {
+        increment();
+        showUnit(j, divisor);
+        m_host.ProcessMessages();
+        if (m_host.abortRequested()) {
+            m_host.setStatus(abortText);
+            return Outcome::Stopped;
+        }
+    }
+    return Outcome::Completed;
+}
+
+OperationSteps::Outcome OperationSteps::programFlash()
+{
+    const std::optional<AddressRange> range =
+        ProgrammingRange(m_host.programFlashBeginText(), m_host.programFlashEndText(), m_host.chip().FlashWords,
+                         MemoryImage::kFlashWords);
+    m_host.clearAbortRequested();
+    if (!m_host.programFlashChecked() || !range)
+        return Outcome::Completed;
+    if (walk(range->start, range->end, kWriteFlashAborted) == Outcome::Stopped)
+        return Outcome::Stopped;
+    for (int j = range->start; j <= range->end; ++j) {
+        const auto w = static_cast<quint16>(HexToWord(m_host.image().FlashCell(j)));
+        if (readProgramWord() != w) {
+            loadProgramWord(w);
+            runProgrammingCycle();
+            const quint16 v = readProgramWord();
+            if (v != w) {
+                m_host.setStatus(VerifyMessage(WordToHex(std::uint32_t(j), 4), WordToHex(w, 4), WordToHex(v, 4)));
+                return Outcome::Stopped;
+            }
+        }
+        increment();
+        showUnit(j, range->end);
+        m_host.ProcessMessages();
+        if (m_host.abortRequested()) {
+            m_host.setStatus(kWriteFlashAborted);
+            return Outcome::Stopped;
+        }
+    }
+    return Outcome::Completed;
+}
+
+OperationSteps::Outcome OperationSteps::programEeprom()
+{
+    const std::optional<AddressRange> range =
+        ProgrammingRange(m_host.programEepromBeginText(), m_host.programEepromEndText(), m_host.chip().EepromBytes,
+                         MemoryImage::kEepromBytes);
+    if (!m_host.programEepromChecked() || !range)
+        return Outcome::Completed;
+    m_link.RestartProgramMode(ClearOrder::DtrFirst);
+    m_host.setStatus(kWriteEeprom);
+    m_host.setProgress(0);
+    if (walk(range->start, range->end, kWriteEepromAborted) == Outcome::Stopped)
+        return Outcome::Stopped;
+    for (int j = range->start; j <= range->end; ++j) {
+        const quint8 b = HexToByte(m_host.image().EepromCell(j));
+        if (readDataByte() != b) {
+            m_link.SendCommand(LoadDataDataMemory);
+            m_link.SendWord(b);
+            runProgrammingCycle();
+            const quint8 v = readDataByte();
+            if (v != b) {
+                m_host.setStatus(VerifyMessage(ByteToHex(std::uint8_t(j)), ByteToHex(b), ByteToHex(v)));
+                return Outcome::Stopped;
+            }
+        }
+        increment();
+        showUnit(j, range->end);
+        m_host.ProcessMessages();
+        if (m_host.abortRequested()) {
+            m_host.setStatus(kWriteEepromAborted);
+            return Outcome::Stopped;
+        }
+    }
+    return Outcome::Completed;
+}
+
+// ID words and the configuration word. Esc is not polled here.
+void OperationSteps::programConfigArea()
+{
+    loadConfiguration();
+    for (int n = 0; n < kIdWords; ++n) {
+        if (m_host.programIdChecked()) {
+            const auto w = static_cast<quint16>(HexToWord(m_host.image().ConfigCell(n)));
+            loadProgramWord(w);
+            runProgrammingCycle();
+            const quint16 r = readProgramWord();
+            if (r != w) {
+                m_host.setStatus(
+                    VerifyMessage(WordToHex(std::uint32_t(0x2000 + n), 4), WordToHex(w, 4), WordToHex(r, 4)));
+                return;
+            }
+        }
+        increment();
+    }
+    if (m_host.programConfigChecked()) {
+        increment();  // 0x2007
+        const QString cell = m_host.image().ConfigCell(kConfigWordIndex);
+        const auto w = static_cast<quint16>(HexToWord(cell));
+        loadProgramWord(w);
+        eraseProgramCycle();  // whatever the chip and mode
+        const quint16 r = readProgramWord();
+        if (!configWordMatches(w, r)) {
+            // The cell's text as the image holds it, lower case and all.
+            m_host.setStatus(VerifyMessage(QStringLiteral("2007"), cell, WordToHex(r, 4)));
+            return;
+        }
+    }
+    m_host.setStatus(kProgramDone);
+}
+
+bool OperationSteps::configWordMatches(quint16 written, quint16 readBack) const
+{
+    const auto covered = static_cast<quint16>(m_host.chip().ImplementedConfigBits());
+    return (written & covered) == (readBack & covered);
+}
+
+void OperationSteps::runProgrammingCycle()
+{
+    switch (ProgrammingCycleFor(m_host.chipTypePosition(), m_host.modeCaption())) {
+    case ProgrammingCycle::EraseProgram:
+        eraseProgramCycle();
+        break;
+    case ProgrammingCycle::ProgramOnly:
+        m_link.SendCommand(BeginProgrammingOnlyCycle);
+        m_link.WaitMs(kProgramOnlyWaitMs);
+        break;
+    case ProgrammingCycle::ProgramOnlyThenEnd:
+        m_link.SendCommand(BeginProgrammingOnlyCycle);
+        m_link.WaitMs(kProgramOnlyWaitMs);
+        m_link.SendCommand(EndProgramming);
+        break;
+    }
+}
+
+void OperationSteps::eraseSequence(EraseGroup group)
+{
+    switch (group) {
+    case EraseGroup::SetupPair:
+        increment(7);  // 0x2007
+        m_link.SendCommand(BulkEraseSetup1);
+        m_link.SendCommand(BulkEraseSetup2);
+        m_link.SendCommand(BeginEraseProgrammingCycle);
+        m_link.WaitMs(kEraseWaitMs);
+        m_link.SendCommand(BulkEraseSetup1);
+        m_link.SendCommand(BulkEraseSetup2);
+        m_link.WaitMs(kEraseWaitMs);
+        break;
+    case EraseGroup::BulkErase:
+        m_link.SendCommand(BulkEraseProgramMemory);
+        m_link.WaitMs(kEraseWaitMs);
+        m_link.SendCommand(BulkEraseDataMemory);
+        m_link.WaitMs(kEraseWaitMs);
+        break;
+    case EraseGroup::ChipErase:
+        m_link.SendCommand(ChipErase);
+        m_link.SendCommand(BeginEraseProgrammingCycle);
+        m_link.WaitMs(kEraseWaitMs);
+        m_link.SendCommand(EndProgramming);
+        break;
+    }
+}
+
+bool OperationSteps::wordZeroBlankAfterRestart()
+{
+    m_link.RestartProgramMode(ClearOrder::DtrFirst);
+    return readProgramWord() == kBlankWord;
+}
+
+void OperationSteps::loadConfiguration()
+{
+    m_link.SendCommand(LoadConfiguration);
+    m_link.SendWord(kBlankWord);
+}
+
+void OperationSteps::increment(int times)
+{
+    for (int i = 0; i < times; ++i)
+        m_link.SendCommand(IncrementAddress);
+}
+
+quint16 OperationSteps::readProgramWord()
+{
+    m_link.SendCommand(ReadDataProgramMemory);
+    return m_link.ReadWord();
+}
+
+quint8 OperationSteps::readDataByte()
+{
+    m_link.SendCommand(ReadDataDataMemory);
+    return static_cast<quint8>(m_link.ReadWord() & 0xFF);
+}
+
+void OperationSteps::loadProgramWord(quint16 word)
+{
+    m_link.SendCommand(LoadDataProgramMemory);
+    m_link.SendWord(word);
+}
+
+void OperationSteps::eraseProgramCycle()
+{
+    m_link.SendCommand(BeginEraseProgrammingCycle);
+    m_link.WaitMs(kEraseProgramWaitMs);
+}

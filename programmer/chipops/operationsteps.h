@@ -1,0 +1,81 @@
+#pragma once
+
+// The steps the chip operations share: progress and address display, the
+// address walk, the erase sequences and the blank check, the programming
+// cycle, and programming with verify of each memory part. Each operation
+// (chipoperations.h) strings these together in its own order.
+
+#include "programmer/adapter/programminglink.h"
+#include "programmer/chipops/chipgroups.h"
+#include "programmer/chipops/operationhost.h"
+
+#include <optional>
+
+// A range of word or byte addresses, start < end.
+struct AddressRange {
+    int start;
+    int end;
+};
+
+// The range a programming part works on, from its two fields. None when the
+// part is skipped: start not less than end, or a field that converts to a
+// negative address (an unfilled place). An end beyond the chip's memory (or
+// the image) is brought down to its last address: the chip's address counter
+// wraps, so words past the end would overwrite the chip's low words.
+std::optional<AddressRange> ProgrammingRange(const QString& beginText, const QString& endText,
+                                             int chipCells, int imageCells);
+
+// The last address a read goes to, from its limit field: -1 when the field
+// converts to a negative number (the part is skipped); otherwise at most the
+// image's last cell, since nothing beyond it could be stored. Below that the
+// read follows the field even beyond the chip's memory (the chip wraps).
+int ReadLastAddress(const QString& endText, int imageCells);
+
+// i x 100 / n; a one-unit range (n = 0) is complete after its unit: 100.
+int ProgressPercent(int i, int n);
+
+class OperationSteps
+{
+public:
+    OperationSteps(OperationHost& host, ProgrammingLink& link) : m_host(host), m_link(link) {}
+
+    enum class Outcome { Completed, Stopped };  // Stopped: a verify failure or Esc
+
+    // Progress bar at 0 and the address field shown / both hidden.
+    void showProgressDisplays();
+    void hideProgressDisplays();
+    // After unit i of n: progress i x 100 / n, and i in the address field
+    // when it is a multiple of 16.
+    void showUnit(int i, int n);
+
+    // Increment Address `count` times from address 0, showing progress
+    // against `divisor`, processing messages and polling Esc after each.
+    Outcome walk(int count, int divisor, const QString& abortText);
+
+    // Programming and verify of the image's Flash range, EEPROM range and
+    // configuration area, each as its check box says.
+    Outcome programFlash();
+    Outcome programEeprom();
+    void programConfigArea();
+
+    void loadConfiguration();  // Load Configuration with 0x3FFF: address 0x2000
+    void increment(int times = 1);
+    quint16 readProgramWord();
+    quint8 readDataByte();
+    void loadProgramWord(quint16 word);
+    void eraseProgramCycle();  // 0x08, 5 ms
+    // The erase sequence of the group, after Load Configuration.
+    void eraseSequence(EraseGroup group);
+    // Program mode restarted (DTR first) and word 0 read: whether it is blank.
+    bool wordZeroBlankAfterRestart();
+    // Compares a configuration word read back with the image's word on the
+    // bits the chip's configuration fields cover: a chip reads its
+    // unimplemented bits as fixed values whatever was written.
+    bool configWordMatches(quint16 written, quint16 readBack) const;
+
+private:
+    void runProgrammingCycle();
+
+    OperationHost& m_host;
+    ProgrammingLink& m_link;
+};

@@ -1,0 +1,102 @@
+#include "common/hextext.h"
+#include "programmer/catalogue/calibration.h"
+#include "programmer/chipops/chipoperations.h"
+#include "programmer/chipops/operationsteps.h"
+
+namespace {
+constexpr int kConfigAreaWords = 8;
+
+const QString kReadFlash = QString::fromUtf8("Чтение Flash");
+const QString kReadFlashAborted = QString::fromUtf8("Чтение Flash прервано");
+const QString kReadEeprom = QString::fromUtf8("Чтение EEprom");
+const QString kReadEepromAborted = QString::fromUtf8("Чтение EEprom прервано");
+const QString kChipRead = QString::fromUtf8("PIC считан");
+
+// A part of the read that the user can stop with Esc.
+enum class PartOutcome { Completed, Aborted };
+
+PartOutcome ReadFlash(OperationHost& host, OperationSteps& steps)
+{
+    host.setStatus(kReadFlash);
+    const int last = ReadLastAddress(host.readFlashEndText(), MemoryImage::kFlashWords);
+    host.image().SetOrigin(ImagePart::Flash, OriginColour::Blue);
+    for (int i = 0; i <= last; ++i) {
+        host.image().SetFlashCell(i, WordToHex(steps.readProgramWord(), 4));
+        steps.increment();
+        steps.showUnit(i, last);
+        host.ProcessMessages();
+        if (host.abortRequested()) {
+            host.setStatus(kReadFlashAborted);
+            return PartOutcome::Aborted;
+        }
+    }
+    return PartOutcome::Completed;
+}
+
+void ReadConfigArea(OperationHost& host, OperationSteps& steps)
+{
+    host.image().SetOrigin(ImagePart::Config, OriginColour::Blue);
+    steps.loadConfiguration();
+    for (int n = 0; n < kConfigAreaWords; ++n) {
+        host.image().SetConfigCell(n, WordToHex(steps.readProgramWord(), 4));
+        steps.increment();
+    }
+    host.setIdOrigin(OriginColour::Blue);
+    host.ShowConfigWord();
+    const ChipDescription& chip = host.chip();
+    if (chip.HasOscCal) {
+        // The low byte of the calibration word, as read now or as the image held it.
+        host.setCalibrationOrigin(OriginColour::Blue);
+        host.setCalibrationText(CalibrationByteText(host.image().FlashCell(chip.OscCalAddress)));
+    }
+}
+
+PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationSteps& steps)
+{
+    host.image().SetOrigin(ImagePart::Eeprom, OriginColour::Blue);
+    link.RestartProgramMode(ClearOrder::RtsFirst);
+    host.setStatus(kReadEeprom);
+    host.setProgress(0);  // a new part
+    const int last = ReadLastAddress(host.readEepromEndText(), MemoryImage::kEepromBytes);
+    for (int i = 0; i <= last; ++i) {
+        host.image().SetEepromCell(i, ByteToHex(steps.readDataByte()));
+        steps.increment();
+        steps.showUnit(i, last);
+        host.ProcessMessages();
+        if (host.abortRequested()) {
+            host.setStatus(kReadEepromAborted);
+            return PartOutcome::Aborted;
+        }
+    }
+    return PartOutcome::Completed;
+}
+} // namespace
+
+void ReadChip(OperationHost& host, ProgrammingLink& link)
+{
+    ChipBusyClaim claim(link);
+    if (!claim)
+        return;
+    if (!link.OpenProgrammer())
+        return;
+    // The views catch up at a bounded rate instead of repainting per word.
+    ImageBulkUpdate bulk(host.image());
+    OperationSteps steps(host, link);
+
+    host.showChipFileName();
+    steps.showProgressDisplays();
+    host.clearAbortRequested();
+    const bool completed = [&] {
+        if (host.readFlashChecked() && ReadFlash(host, steps) == PartOutcome::Aborted)
+            return false;
+        ReadConfigArea(host, steps);
+        if (host.readEepromChecked() && ReadEeprom(host, link, steps) == PartOutcome::Aborted)
+            return false;
+        return true;
+    }();
+    if (completed)
+        host.setStatus(kChipRead);
+
+    link.CloseProgrammer();
+    steps.hideProgressDisplays();
+}

@@ -1,0 +1,305 @@
+// The chip operations through the window, on port "sim".
+
+#include "common/hextext.h"
+#include "programmer/adapter/programminglink.h"
+#include "programmer/image/hexreader.h"
+#include "windowfixture.h"
+
+#include <QFile>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// One Intel HEX data record with its checksum.
+QString Record(int byteAddress, const QList<int>& bytes)
+{
+    QList<int> all{int(bytes.size()), (byteAddress >> 8) & 0xFF, byteAddress & 0xFF, 0};
+    all += bytes;
+    QString line = QStringLiteral(":");
+    int sum = 0;
+    for (int b : all) {
+        line += ByteToHex(std::uint8_t(b));
+        sum += b;
+    }
+    return line + ByteToHex(std::uint8_t(-sum));
+}
+
+QList<int> WordsLowFirst(const QList<int>& words)
+{
+    QList<int> bytes;
+    for (int w : words)
+        bytes << (w & 0xFF) << (w >> 8);
+    return bytes;
+}
+
+class ChipOpsWindowTest : public ProgrammerWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgrammerWindowTest::SetUp();
+        window->cbNcomm->setEditText(QStringLiteral("sim"));
+    }
+
+    VirtualAdapter& adapter() { return *window->programmingLink().virtualAdapter(); }
+    VirtualChip& chip(int position) { return adapter().chip(position); }
+
+    // Runs `action` once when the address field first shows `address`.
+    void whenAddressShows(const QString& address, std::function<void()> action)
+    {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(window->edAdrTmp, &QLineEdit::textChanged, window.get(),
+                         [address, action, done](const QString& text) {
+                             if (!*done && text == address) {
+                                 *done = true;
+                                 action();
+                             }
+                         });
+    }
+
+    // Answers the erase question, once it stands, as the user does.
+    void answerQuestionWith(std::function<void()> answer)
+    {
+        auto* poll = new QTimer(window.get());
+        QObject::connect(poll, &QTimer::timeout, window.get(), [this, poll, answer] {
+            if (!window->eraseQuestionStanding())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            questionStatus = window->edText1->text();
+            questionWidth = window->edText1->width();
+            questionButtonsShown = window->btEraseYes->isVisible() && window->btEraseNo->isVisible();
+            answer();
+        });
+        poll->start(1);
+    }
+
+    void writeFile(const QString& path, const QStringList& records)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((records.join("\r\n") + "\r\n:00000001FF\r\n").toLatin1());
+    }
+
+    QTemporaryDir dir;
+    QString questionStatus;
+    int questionWidth = 0;
+    bool questionButtonsShown = false;
+};
+
+TEST_F(ChipOpsWindowTest, ReadShowsTheChipsDataInBlueAndHidesTheDisplaysAfterwards)
+{
+    chip(5).setProgramWord(0x3FF, 0x3455);
+    chip(5).setConfigAreaWord(0, 0x000A);
+    bool displaysShown = false;
+    whenAddressShows("0100", [&] { displaysShown = window->ProgressBar->isVisible() && window->edAdrTmp->isVisible(); });
+    pressAndRelease(Qt::Key_F6);
+
+    EXPECT_TRUE(displaysShown);
+    EXPECT_FALSE(window->ProgressBar->isVisible());
+    EXPECT_FALSE(window->edAdrTmp->isVisible());
+    EXPECT_EQ(window->edText1->text(), ru("PIC считан"));
+    EXPECT_EQ(window->edNameHex->text(), "h000.hex");
+    EXPECT_EQ(window->originColourOf(window->edNameHex), OriginColour::Blue);
+    EXPECT_EQ(window->originColourOf(window->meID), OriginColour::Blue);
+    EXPECT_EQ(window->originColourOf(window->meCalibr), OriginColour::Blue);
+    EXPECT_EQ(window->meCalibr->text(), "55");
+    EXPECT_EQ(window->meID->text(), "AFFF");
+    EXPECT_EQ(image().Origin(ImagePart::Flash), OriginColour::Blue);
+    EXPECT_FALSE(window->programmingLink().ChipBusy());
+}
+
+TEST_F(ChipOpsWindowTest, IdentificationAppliesTheChipAndNamesIt)
+{
+    chip(5).setDeviceIdOverride(0x09A3);
+    pressAndRelease(Qt::Key_F9);
+    EXPECT_EQ(window->chipPosition(), 0);
+    EXPECT_EQ(window->cbTipPic->currentText(), "pic16f877");
+    EXPECT_EQ(window->edText1->text(), ru("Тип PIC считан"));
+    EXPECT_EQ(window->lbSizeFL->text(), "FL=8192");
+    EXPECT_EQ(image().ConfigCell(6), "09A3");
+}
+
+TEST_F(ChipOpsWindowTest, EraseQuestionNarrowsTheStatusLineAndYesErases)
+{
+    VirtualChip& socket = chip(5);
+    socket.setProgramWord(0, 0x2805);
+    socket.setConfigAreaWord(7, 0x31A4);
+    answerQuestionWith([this] { QTest::mouseClick(window->btEraseYes, Qt::LeftButton); });
+    pressAndRelease(Qt::Key_F8);
+
+    EXPECT_EQ(questionStatus, ru("Стирание PIC"));
+    EXPECT_EQ(questionWidth, 129);
+    EXPECT_TRUE(questionButtonsShown);
+    EXPECT_EQ(window->edText1->width(), 177);
+    EXPECT_FALSE(window->btEraseYes->isVisible());
+    EXPECT_EQ(window->edText1->text(), ru("PIC чистый"));
+    EXPECT_EQ(socket.programWord(0), 0x3FFF);
+    EXPECT_EQ(socket.programWord(0x3FF), 0x3480);
+    EXPECT_EQ(socket.configurationWord(), 0x31FF);
+    EXPECT_EQ(window->meCalibr->text(), "80");
+    EXPECT_EQ(window->lbCfg[7]->text(), "BG");
+    EXPECT_EQ(window->cbCfg[7]->currentText(), "11");
+    EXPECT_EQ(image().ConfigCell(7), "31FF");
+}
+
+struct AnswerKeyCase {
+    const char* name;
+    bool focusOnNo;
+    Qt::Key key;
+    bool erased;
+};
+
+class EraseQuestionKeys : public ChipOpsWindowTest, public ::testing::WithParamInterface<AnswerKeyCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, EraseQuestionKeys,
+                         ::testing::Values(AnswerKeyCase{"EnterOnYes", false, Qt::Key_Return, true},
+                                           AnswerKeyCase{"EnterOnNo", true, Qt::Key_Return, false},
+                                           AnswerKeyCase{"Esc", false, Qt::Key_Escape, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(EraseQuestionKeys, AnswerTheQuestionFromTheFocusedButton)
+{
+    VirtualChip& socket = chip(3);
+    chooseChip(3);
+    socket.setProgramWord(0, 0x2805);
+    image().SetFlashCell(0, QStringLiteral("1234"));
+    answerQuestionWith([this] {
+        if (GetParam().focusOnNo)
+            window->btEraseNo->setFocus();
+        pressAndRelease(GetParam().key);
+    });
+    pressAndRelease(Qt::Key_F8);
+
+    EXPECT_EQ(socket.programWord(0), GetParam().erased ? 0x3FFF : 0x2805);
+    EXPECT_EQ(window->edText1->text(), GetParam().erased ? ru("PIC чистый") : QString());
+    EXPECT_EQ(image().FlashCell(0), "1234");
+    EXPECT_EQ(window->edText1->width(), 177);
+    EXPECT_FALSE(adapter().isOpen());
+    EXPECT_FALSE(window->programmingLink().ChipBusy());
+}
+
+TEST_F(ChipOpsWindowTest, QuestionTakesTheFocusAndGivesItBack)
+{
+    window->cbNcomm->lineEdit()->setFocus();
+    QWidget* focusDuringQuestion = nullptr;
+    answerQuestionWith([&] {
+        focusDuringQuestion = QApplication::focusWidget();
+        pressAndRelease(Qt::Key_Escape);
+    });
+    pressAndRelease(Qt::Key_F8);
+    EXPECT_EQ(focusDuringQuestion, window->btEraseYes);
+    EXPECT_EQ(QApplication::focusWidget(), window->cbNcomm);
+    EXPECT_EQ(window->edText1->text(), QString());
+}
+
+TEST_F(ChipOpsWindowTest, SecondOperationDuringAWaitDoesNothing)
+{
+    VirtualChip& socket = chip(5);
+    socket.startTrace();
+    image().SetFlashCell(0, QStringLiteral("2805"));
+    window->meEndFL->setText(QStringLiteral("0010"));
+    // Keys pressed while the read waits in the connection's first delay.
+    QTimer::singleShot(0, window.get(), [this] {
+        pressAndRelease(Qt::Key_F5);
+        pressAndRelease(Qt::Key_F8);
+        pressAndRelease(Qt::Key_F9);
+    });
+    pressAndRelease(Qt::Key_F6);
+
+    EXPECT_EQ(window->edText1->text(), ru("PIC считан"));
+    EXPECT_FALSE(socket.traceText().contains("02")) << "nothing programmed";
+    EXPECT_FALSE(socket.traceText().contains("09")) << "nothing erased";
+    EXPECT_EQ(socket.traceText().split(' ').count("04"), 1024 + 8);
+    EXPECT_EQ(image().FlashCell(0), "3FFF") << "the read's word";
+}
+
+TEST_F(ChipOpsWindowTest, FileLoadedDuringAReadGoesIntoTheImageWhileTheReadGoesOn)
+{
+    chip(5).setProgramWord(0x3FE, 0x0123);
+    fileToOpen = dir.filePath("late.hex");
+    writeFile(fileToOpen, {Record(2 * 0x100, WordsLowFirst({0x1111})), Record(2 * 0x200, WordsLowFirst({0x2222}))});
+    whenAddressShows("0180", [this] { pressAndRelease(Qt::Key_F3); });
+    pressAndRelease(Qt::Key_F6);
+
+    EXPECT_EQ(image().FlashCell(0x100), "1111") << "the read had passed it when the file came";
+    EXPECT_EQ(image().FlashCell(0x200), "3FFF") << "the read went on over the file's word";
+    EXPECT_EQ(image().FlashCell(0x3FE), "0123");
+    EXPECT_EQ(window->edNameHex->text(), "late.hex");
+    EXPECT_EQ(window->edText1->text(), ru("PIC считан"));
+}
+
+TEST_F(ChipOpsWindowTest, TypedChipNameKeepsTheChipLastChosen)
+{
+    chooseChip(3);  // pic16f628a
+    QTest::keyClicks(window->cbTipPic->lineEdit(), "x");
+    ASSERT_EQ(window->chipPosition(), -1);
+    image().SetFlashCell(0, QStringLiteral("2805"));
+    window->meEndFL->setText(QStringLiteral("0001"));
+    window->sbWritePicClick();
+    EXPECT_EQ(chip(3).programWord(0), 0x2805);
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+}
+
+// A user's round trip: a HEX file into the chip and back into a file.
+struct RoundTripCase {
+    const char* name;
+    int position;
+    int configWord;           // as the file has it
+    int implementedBits;      // what the chip keeps of it
+};
+
+class RoundTrip : public ChipOpsWindowTest, public ::testing::WithParamInterface<RoundTripCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Chips, RoundTrip,
+                         ::testing::Values(RoundTripCase{"pic16f628a", 3, 0x3F18, 0x3FFF},
+                                           RoundTripCase{"pic12f675", 5, 0x3FC4, 0x31FF}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(RoundTrip, FileToChipAndBackKeepsTheContent)
+{
+    chooseChip(GetParam().position);
+    const QString original = dir.filePath("prog.hex");
+    writeFile(original, {Record(0, WordsLowFirst({0x2805, 0x0183, 0x1683, 0x3007, 0x0085, 0x1283, 0x2806, 0x0008})),
+                         Record(0x4000, WordsLowFirst({1, 2, 3, 4, 0x3FFF, 0x3FFF, 0x3FFF, GetParam().configWord})),
+                         Record(0x4200, WordsLowFirst({0x55, 0xAA, 0x01}))});
+    fileToOpen = original;
+    pressAndRelease(Qt::Key_F3);
+    ASSERT_EQ(window->edText1->text(), ru("Файл в программаторе"));
+    const QStringList ranges{window->meBegFL->text(), window->meEndFL->text(), window->meBegEE->text(),
+                             window->meEndEE->text()};
+    pressAndRelease(Qt::Key_F5);
+    ASSERT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+
+    pressAndRelease(Qt::Key_F4);
+    pressAndRelease(Qt::Key_F6);
+    ASSERT_EQ(window->edText1->text(), ru("PIC считан"));
+    window->meBegFL->setText(ranges[0]);
+    window->meEndFL->setText(ranges[1]);
+    window->meBegEE->setText(ranges[2]);
+    window->meEndEE->setText(ranges[3]);
+    fileToSave = dir.filePath("back.hex");
+    pressAndRelease(Qt::Key_F2);
+    ASSERT_EQ(window->edText1->text(), ru("Программа - в файле"));
+
+    MemoryImage fromFile;
+    MemoryImage fromChip;
+    ASSERT_TRUE(ReadHexFile(fromFile, original).opened);
+    ASSERT_TRUE(ReadHexFile(fromChip, fileToSave).opened);
+    for (int w = 0; w < 8; ++w)
+        EXPECT_EQ(fromChip.FlashCell(w), fromFile.FlashCell(w)) << w;
+    for (int b = 0; b < 3; ++b)
+        EXPECT_EQ(fromChip.EepromCell(b), fromFile.EepromCell(b)) << b;
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(fromChip.ConfigCell(n), fromFile.ConfigCell(n)) << n;
+    const int kept = GetParam().configWord & GetParam().implementedBits;
+    EXPECT_EQ(HexToWord(fromChip.ConfigCell(7)) & GetParam().implementedBits, kept);
+}
+
+} // namespace
