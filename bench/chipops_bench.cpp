@@ -7,6 +7,8 @@
 // Each figure is the median of several runs; the busy loops of the clock make
 // the read CPU-bound, so on a shared machine the fastest runs are shown too. Run with QT_QPA_PLATFORM=offscreen.
 
+#include "summary.h"
+
 #include "programmer/adapter/progcmd.h"
 #include "programmer/adapter/programminglink.h"
 #include "programmer/window/maskedhexedit.h"
@@ -112,6 +114,9 @@ void BenchRead(ProgrammerWindow& window)
     std::printf("  bare line sequence: median %8.1f ms, fastest %8.1f ms\n", bare, fastestBare);
     std::printf("  ratio of medians: %.3f, of the fastest: %.3f (limit 1.15)\n", throughWindow / bare,
                 fastestWindow / fastestBare);
+    Summary("read 8192 words: through the window, median", throughWindow, "ms");
+    Summary("read 8192 words: bare line sequence, median", bare, "ms");
+    Summary("read 8192 words: window / line sequence", throughWindow / bare, "ratio", "<=1.15");
 }
 
 void BenchProgramming(ProgrammerWindow& window)
@@ -157,6 +162,8 @@ void BenchProgramming(ProgrammerWindow& window)
     std::printf("  total (connection included): %8.1f ms against %d x 5 ms = %.0f ms: ratio %.3f (limit 1.10)\n",
                 total, kWords, ideal, total / ideal);
     std::printf("  Flash part alone:             %8.1f ms: ratio %.3f\n", flashPart, flashPart / ideal);
+    Summary("program 256 words on a pic12f675, median", total, "ms");
+    Summary("program 256 words / 256 x 5 ms", total / ideal, "ratio", "<=1.10");
 }
 
 } // namespace

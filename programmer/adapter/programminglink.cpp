@@ -264,19 +264,25 @@ void ProgrammingLink::WaitMs(int n)
     if (n <= 0)
         return;
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(n);
-    int interval = n;
+    using std::chrono::milliseconds;
+    const Clock::time_point deadline = Clock::now() + milliseconds(n);
+    // Sleep on Timer1 until the last millisecond: a timer wakes the thread a
+    // tenth of a millisecond or more after its time, which a chip's 5 ms
+    // cycle per word would pay 256 times over. The last millisecond is spent
+    // processing events without sleeping and ends right at the deadline.
     for (;;) {
-        m_timer1.start(interval);
+        const auto remaining = deadline - Clock::now();
+        if (remaining <= kSpinTail)
+            break;
+        const auto sleep = std::chrono::floor<milliseconds>(remaining - kSpinTail);
+        m_timer1.start(static_cast<int>(std::max<milliseconds::rep>(sleep.count(), 1)));
+        // A handler run here may use Timer1 for a wait of its own; the loop
+        // then sleeps again for what is left of this wait.
         while (m_timer1.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        // The timer was started after the deadline was taken, so its own
-        // tick is never before it.
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline)
-            return;
-        interval = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
     }
+    while (Clock::now() < deadline)
+        QCoreApplication::processEvents();
 }
 
 void ProgrammingLink::Timer1Timer()

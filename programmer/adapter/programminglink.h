@@ -31,6 +31,8 @@ public:
     static constexpr int kMinDelayMs = 20;
     static constexpr int kMaxDelayMs = 1000;
     static constexpr std::chrono::milliseconds kLinesLowWait{20};
+    // WaitMs spends the last part of a wait processing events without sleeping.
+    static constexpr std::chrono::milliseconds kSpinTail{1};
 
     // Port "sim" reaches a virtual adapter the link owns; any other name a serial port.
     explicit ProgrammingLink(LinkHost& host);

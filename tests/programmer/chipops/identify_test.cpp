@@ -51,8 +51,9 @@ TEST_P(Identify, ReadsTheConfigurationAreaAndAppliesTheChip)
     EXPECT_EQ(host.statuses, expected);
     EXPECT_FALSE(link.ChipBusy());
     EXPECT_TRUE(portClosed());
-    if (!c.emptySocket)
+    if (!c.emptySocket) {
         EXPECT_TRUE(chip.traceText().startsWith("on 00 <3FFF 04 >")) << chip.traceText().toStdString();
+    }
 }
 
 TEST_F(ChipOpsTest, IdentificationDuringAReadDoesNothingAndTheReadGoesOn)
