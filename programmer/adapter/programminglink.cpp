@@ -261,6 +261,7 @@ quint16 ProgrammingLink::ReadWord()
 // of its own, the remaining time is waited again.
 void ProgrammingLink::WaitMs(int n)
 {
+    m_lastWaitMs = n;
     if (n <= 0)
         return;
     using Clock = std::chrono::steady_clock;

@@ -65,6 +65,8 @@ public:
     // The virtual adapter behind port "sim", when the link has one.
     VirtualAdapter* virtualAdapter() { return m_virtual; }
     QTimer& timer1() { return m_timer1; }
+    // The length asked of the latest WaitMs, in ms.
+    int lastWaitMs() const { return m_lastWaitMs; }
 
 private:
     void Timer1Timer();
@@ -83,6 +85,7 @@ private:
     ProgrammerLines* m_lines = nullptr;  // valid from a good OpenProgrammer to the end of the connection
     bool m_dsrOn = false;                // the last modem status read; kept when a status call fails
     bool m_chipBusy = false;
+    int m_lastWaitMs = 0;
     QTimer m_timer1;
 };
 

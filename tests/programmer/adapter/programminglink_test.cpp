@@ -232,7 +232,7 @@ TEST_F(ProgrammingLinkTest, OpenBringsTheDelayIntoRange)
         host.delay = c.text;
         ASSERT_TRUE(link.OpenProgrammer());
         EXPECT_EQ(host.delay, c.corrected);
-        EXPECT_EQ(link.timer1().interval(), c.waited) << "the last wait of the open is the delay";
+        EXPECT_EQ(link.lastWaitMs(), c.waited) << "the last wait of the open is the delay";
         link.CloseProgrammer();
     }
 }
@@ -245,7 +245,7 @@ TEST_F(ProgrammingLinkTest, DelayAboveRangeIsCutTo1000)
         host.delay = text;
         EXPECT_FALSE(link.OpenProgrammer());
         EXPECT_EQ(host.delay, "1000");
-        EXPECT_EQ(link.timer1().interval(), 1000);
+        EXPECT_EQ(link.lastWaitMs(), 1000);
     }
 }
 
