@@ -50,13 +50,7 @@ VirtualTargetPtyServer::VirtualTargetPtyServer(VirtualTargetOptions options)
 
 VirtualTargetPtyServer::~VirtualTargetPtyServer()
 {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    if (m_master >= 0)
-        close(m_master);
-    if (m_slave >= 0)
-        close(m_slave);
+    Vanish();
 }
 
 void VirtualTargetPtyServer::Vanish()
