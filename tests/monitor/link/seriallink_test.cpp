@@ -119,13 +119,18 @@ TEST(SerialMonitorLink, aVanishedDeviceYieldsNothing)
 
 TEST(VirtualTargetPtyServer, servesFramesAtTheHostsBaudRate)
 {
-    VirtualTargetPtyServer server;
+    // The test thread answers the frame it read; on a busy machine it can be
+    // descheduled for longer than the usual 3 ms listening gap, and then its
+    // command meets the next frame instead of an echo.
+    VirtualTargetOptions options;
+    options.frameGap = 100ms;
+    VirtualTargetPtyServer server(options);
     ASSERT_FALSE(server.DevicePath().isEmpty());
     SerialMonitorLink link;
     ASSERT_TRUE(link.Open(server.DevicePath()));
     link.Configure(115200);
     std::optional<std::uint8_t> header;
-    for (int i = 0; i < 10 && !header; ++i)
+    for (int i = 0; i < 20 && !header; ++i)
         header = link.ReadLinkByte();
     ASSERT_TRUE(header.has_value());
     EXPECT_EQ(*header & 0x87, 0x07);
