@@ -20,9 +20,11 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
-    virtual void setRts(bool on) = 0;
-    virtual void setDtr(bool on) = 0;
-    virtual void setBreak(bool on) = 0;
+    // Each returns false when the line call failed (the port vanished, or
+    // the device refuses modem control): the link to the adapter is lost.
+    virtual bool setRts(bool on) = 0;
+    virtual bool setDtr(bool on) = 0;
+    virtual bool setBreak(bool on) = 0;
 
     // The DSR input; nullopt when the status call failed.
     virtual std::optional<bool> readDsr() = 0;

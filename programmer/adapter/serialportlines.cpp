@@ -26,22 +26,19 @@ bool SerialPortLines::isOpen() const
     return m_port.isOpen();
 }
 
-void SerialPortLines::setRts(bool on)
+bool SerialPortLines::setRts(bool on)
 {
-    if (m_port.isOpen())
-        m_port.setRequestToSend(on);
+    return m_port.isOpen() && m_port.setRequestToSend(on);
 }
 
-void SerialPortLines::setDtr(bool on)
+bool SerialPortLines::setDtr(bool on)
 {
-    if (m_port.isOpen())
-        m_port.setDataTerminalReady(on);
+    return m_port.isOpen() && m_port.setDataTerminalReady(on);
 }
 
-void SerialPortLines::setBreak(bool on)
+bool SerialPortLines::setBreak(bool on)
 {
-    if (m_port.isOpen())
-        m_port.setBreakEnabled(on);
+    return m_port.isOpen() && m_port.setBreakEnabled(on);
 }
 
 std::optional<bool> SerialPortLines::readDsr()

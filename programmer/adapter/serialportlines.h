@@ -17,9 +17,9 @@ public:
     void close() override;
     bool isOpen() const override;
 
-    void setRts(bool on) override;
-    void setDtr(bool on) override;
-    void setBreak(bool on) override;
+    bool setRts(bool on) override;
+    bool setDtr(bool on) override;
+    bool setBreak(bool on) override;
     std::optional<bool> readDsr() override;
 
 private:

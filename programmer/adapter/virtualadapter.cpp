@@ -40,38 +40,46 @@ VirtualChip* VirtualAdapter::poweredChip()
     return (m_open && m_rts) ? m_socket : nullptr;
 }
 
-void VirtualAdapter::setRts(bool on)
+bool VirtualAdapter::setRts(bool on)
 {
-    if (!m_open || on == m_rts)
-        return;
+    if (!m_open)
+        return false;
+    if (on == m_rts)
+        return true;
     m_rts = on;
     if (m_socket == nullptr)
-        return;
+        return true;
     if (on)
         m_socket->powerUp();
     else
         m_socket->powerDown();
+    return true;
 }
 
-void VirtualAdapter::setDtr(bool on)
+bool VirtualAdapter::setDtr(bool on)
 {
-    if (m_open)
-        m_dtr = on;
+    if (!m_open)
+        return false;
+    m_dtr = on;
+    return true;
 }
 
-void VirtualAdapter::setBreak(bool on)
+bool VirtualAdapter::setBreak(bool on)
 {
-    if (!m_open || on == m_break)
-        return;
+    if (!m_open)
+        return false;
+    if (on == m_break)
+        return true;
     m_break = on;
     VirtualChip* target = poweredChip();
     if (target == nullptr)
-        return;
+        return true;
     // The break is the clock; the chip latches DTR on the falling edge.
     if (on)
         target->clockRising();
     else
         target->clockFalling(m_dtr);
+    return true;
 }
 
 std::optional<bool> VirtualAdapter::readDsr()

@@ -20,9 +20,9 @@ public:
     bool open(const QString& portName) override;
     void close() override;
     bool isOpen() const override { return m_open; }
-    void setRts(bool on) override;
-    void setDtr(bool on) override;
-    void setBreak(bool on) override;
+    bool setRts(bool on) override;
+    bool setDtr(bool on) override;
+    bool setBreak(bool on) override;
     std::optional<bool> readDsr() override;
 
     // Which chip type goes into the socket at each open: the chooser's list

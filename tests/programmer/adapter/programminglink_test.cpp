@@ -35,17 +35,23 @@ public:
         m_open = false;
     }
     bool isOpen() const override { return m_open; }
-    void setRts(bool on) override { log << (on ? QStringLiteral("rts1") : QStringLiteral("rts0")); }
-    void setDtr(bool on) override
+    bool setRts(bool on) override
+    {
+        log << (on ? QStringLiteral("rts1") : QStringLiteral("rts0"));
+        return true;
+    }
+    bool setDtr(bool on) override
     {
         m_dtr = on;
         log << (on ? QStringLiteral("dtr1") : QStringLiteral("dtr0"));
+        return true;
     }
-    void setBreak(bool on) override
+    bool setBreak(bool on) override
     {
         if (on)
             dtrAtClock.push_back(m_dtr);
         log << (on ? QStringLiteral("brk1") : QStringLiteral("brk0"));
+        return true;
     }
     std::optional<bool> readDsr() override
     {
