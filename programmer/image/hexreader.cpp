@@ -2,8 +2,10 @@
 
 #include "common/hextext.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -84,43 +86,104 @@ bool IsDataRecord(const QString& line)
     return line.size() >= 9 && line[8] == QLatin1Char('0');
 }
 
+void SkipRestOfLine(QIODevice& device)
+{
+    char skipped[4096];
+    qint64 read;
+    while ((read = device.readLine(skipped, sizeof skipped)) > 0) {
+        if (skipped[read - 1] == '\n')
+            return;
+    }
+}
+
+// Takes a file's lines one at a time, so a load holds one line whatever the
+// file's size.
+class HexLineReader {
+public:
+    explicit HexLineReader(MemoryImage& image)
+        : m_image(image)
+        , m_bulk(image)
+    {
+    }
+
+    // False once reading must stop: the end record, or an empty line.
+    bool Take(const QString& line)
+    {
+        if (line.isEmpty()) {
+            m_result.fileError = true;
+            return false;
+        }
+        if (line == kHexEndRecord) {
+            m_result.endRecordSeen = true;
+            return false;
+        }
+        if (IsDataRecord(line))
+            ReadDataRecord(m_image, line, m_result);
+        return true;
+    }
+
+    const HexLoadResult& Result() const { return m_result; }
+
+private:
+    MemoryImage& m_image;
+    const ImageBulkUpdate m_bulk;
+    HexLoadResult m_result;
+};
+
+// The reader looks at no character beyond the last pair a count of 0xFF can
+// announce (position 13 + 4 * 126 = 517) and at no line length beyond that of
+// the end record, so it keeps at most this many characters of a line and
+// skips the rest unread: one line of any length costs no more memory.
+constexpr qsizetype kKeptLineLength = 1024;
+
+// The next line of `device` without its LF or CR LF ending, cut to
+// kKeptLineLength characters; nullopt at the end of the data. A last line
+// without an ending counts. Bytes are read as Latin-1.
+std::optional<QString> NextLine(QIODevice& device)
+{
+    char kept[kKeptLineLength + 2]; // one character more than kept, and the terminating 0
+    const qint64 read = device.readLine(kept, sizeof kept);
+    if (read <= 0)
+        return std::nullopt;
+    qsizetype length = qsizetype(read);
+    if (kept[length - 1] == '\n') {
+        --length;
+        if (length > 0 && kept[length - 1] == '\r')
+            --length;
+    } else if (length > kKeptLineLength) {
+        SkipRestOfLine(device);
+    }
+    return QString::fromLatin1(kept, std::min(length, kKeptLineLength));
+}
+
 } // namespace
+
+HexLoadResult ReadHexDevice(MemoryImage& image, QIODevice& device)
+{
+    HexLineReader reader(image);
+    while (const std::optional<QString> line = NextLine(device)) {
+        if (!reader.Take(*line))
+            break;
+    }
+    return reader.Result();
+}
 
 HexLoadResult ReadHexLines(MemoryImage& image, const QStringList& lines)
 {
-    HexLoadResult result;
-    const ImageBulkUpdate bulk(image);
+    HexLineReader reader(image);
     for (const QString& line : lines) {
-        if (line.isEmpty()) {
-            result.fileError = true;
+        if (!reader.Take(line))
             break;
-        }
-        if (line == kHexEndRecord) {
-            result.endRecordSeen = true;
-            break;
-        }
-        if (IsDataRecord(line))
-            ReadDataRecord(image, line, result);
     }
-    return result;
+    return reader.Result();
 }
 
 HexLoadResult ReadHexText(MemoryImage& image, const QByteArray& text)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        const qsizetype next = end < 0 ? text.size() : end + 1;
-        if (end < 0)
-            end = text.size();
-        qsizetype length = end - start;
-        if (length > 0 && text[end - 1] == '\r')
-            --length; // CR LF ending
-        lines.append(QString::fromLatin1(text.constData() + start, length));
-        start = next;
-    }
-    return ReadHexLines(image, lines);
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadHexDevice(image, buffer);
 }
 
 HexRangeTexts RangeTextsAfterLoad(const HexLoadResult& result)
@@ -143,7 +206,7 @@ HexFileLoad ReadHexFile(MemoryImage& image, const QString& path)
         return load;
     }
     load.opened = true;
-    load.result = ReadHexText(image, file.readAll());
+    load.result = ReadHexDevice(image, file);
     return load;
 }
 
