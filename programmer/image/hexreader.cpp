@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -86,16 +87,6 @@ bool IsDataRecord(const QString& line)
     return line.size() >= 9 && line[8] == QLatin1Char('0');
 }
 
-void SkipRestOfLine(QIODevice& device)
-{
-    char skipped[4096];
-    qint64 read;
-    while ((read = device.readLine(skipped, sizeof skipped)) > 0) {
-        if (skipped[read - 1] == '\n')
-            return;
-    }
-}
-
 // Takes a file's lines one at a time, so a load holds one line whatever the
 // file's size.
 class HexLineReader {
@@ -136,32 +127,67 @@ private:
 // skips the rest unread: one line of any length costs no more memory.
 constexpr qsizetype kKeptLineLength = 1024;
 
-// The next line of `device` without its LF or CR LF ending, cut to
-// kKeptLineLength characters; nullopt at the end of the data. A last line
-// without an ending counts. Bytes are read as Latin-1.
-std::optional<QString> NextLine(QIODevice& device)
-{
-    char kept[kKeptLineLength + 2]; // one character more than kept, and the terminating 0
-    const qint64 read = device.readLine(kept, sizeof kept);
-    if (read <= 0)
-        return std::nullopt;
-    qsizetype length = qsizetype(read);
-    if (kept[length - 1] == '\n') {
-        --length;
-        if (length > 0 && kept[length - 1] == '\r')
-            --length;
-    } else if (length > kKeptLineLength) {
-        SkipRestOfLine(device);
+// The lines of a device, read a block at a time: the reader holds one block
+// and one line whatever the file's size.
+class LineSource {
+public:
+    explicit LineSource(QIODevice& device)
+        : m_device(device)
+    {
+        m_line.reserve(kKeptLineLength + 1);
     }
-    return QString::fromLatin1(kept, std::min(length, kKeptLineLength));
-}
+
+    // The next line without its LF or CR LF ending, cut to kKeptLineLength
+    // characters; nullopt at the end of the data. A last line without an
+    // ending counts. Bytes are read as Latin-1.
+    std::optional<QString> Next()
+    {
+        m_line.clear();
+        qsizetype length = 0; // of the whole line, kept or not
+        bool found = false;
+        bool ended = false;
+        while (!ended && (m_position < m_block.size() || FillBlock())) {
+            found = true;
+            const char* start = m_block.constData() + m_position;
+            const qsizetype available = m_block.size() - m_position;
+            const char* newline = static_cast<const char*>(std::memchr(start, '\n', std::size_t(available)));
+            const qsizetype taken = newline ? newline - start : available;
+            const qsizetype room = kKeptLineLength + 1 - m_line.size();
+            m_line.append(start, std::min(taken, room));
+            length += taken;
+            m_position += newline ? taken + 1 : taken;
+            ended = newline != nullptr;
+        }
+        if (!found)
+            return std::nullopt;
+        if (ended && length == m_line.size() && m_line.endsWith('\r'))
+            m_line.chop(1); // CR LF ending
+        return QString::fromLatin1(m_line.constData(), std::min(m_line.size(), kKeptLineLength));
+    }
+
+private:
+    static constexpr qint64 kBlockSize = 64 * 1024;
+
+    bool FillBlock()
+    {
+        m_block = m_device.read(kBlockSize);
+        m_position = 0;
+        return !m_block.isEmpty();
+    }
+
+    QIODevice& m_device;
+    QByteArray m_block;
+    qsizetype m_position = 0;
+    QByteArray m_line;
+};
 
 } // namespace
 
 HexLoadResult ReadHexDevice(MemoryImage& image, QIODevice& device)
 {
     HexLineReader reader(image);
-    while (const std::optional<QString> line = NextLine(device)) {
+    LineSource lines(device);
+    while (const std::optional<QString> line = lines.Next()) {
         if (!reader.Take(*line))
             break;
     }
