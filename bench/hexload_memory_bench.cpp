@@ -12,12 +12,12 @@
 #include "programmer/image/hexreader.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -73,15 +73,15 @@ bool WriteLargeFile(const QString& path)
     return file.error() == QFileDevice::NoError;
 }
 
-// The child: load the file and print the two peaks and the time taken.
+// The child: load the file and print the two peaks and the processor time taken.
 int LoadAndReport(const QString& path)
 {
     MemoryImage image;
     const qint64 before = PeakResidentKb();
-    QElapsedTimer timer;
-    timer.start();
+    // Processor time, not wall time: the machines are shared.
+    const std::clock_t start = std::clock();
     const HexFileLoad load = ReadHexFile(image, path);
-    const qint64 elapsedMs = timer.elapsed();
+    const qint64 elapsedMs = qint64(double(std::clock() - start) * 1000 / CLOCKS_PER_SEC);
     const qint64 after = PeakResidentKb();
     if (!load.opened || !load.result.endRecordSeen || before <= 0 || after <= 0)
         return 1;
@@ -114,9 +114,9 @@ int main(int argc, char** argv)
     const double beforeMb = figures.value(0).toDouble() / 1024;
     const double afterMb = figures.value(1).toDouble() / 1024;
     const double seconds = figures.value(2).toDouble() / 1000;
-    std::printf("HEX load of %.0f MB: peak resident %.1f MB ready, %.1f MB after loading, %.2f s\n",
+    std::printf("HEX load of %.0f MB: peak resident %.1f MB ready, %.1f MB after loading, %.2f s of processor time\n",
                 double(QFile(path).size()) / (1024 * 1024), beforeMb, afterMb, seconds);
     Summary("HEX load of a 300 MB file: peak memory added", afterMb - beforeMb, "MB", "<=64");
-    Summary("HEX load of a 300 MB file: time", seconds, "s");
+    Summary("HEX load of a 300 MB file: processor time", seconds, "s");
     return 0;
 }
