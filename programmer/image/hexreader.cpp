@@ -170,7 +170,10 @@ private:
 
     bool FillBlock()
     {
-        m_block = m_device.read(kBlockSize);
+        // A short text needs no full block. A device that cannot tell what
+        // it holds (a pipe, a file of the proc file system) reads as a block.
+        const qint64 available = m_device.bytesAvailable();
+        m_block = m_device.read(available > 0 ? std::min(available, kBlockSize) : kBlockSize);
         m_position = 0;
         return !m_block.isEmpty();
     }
