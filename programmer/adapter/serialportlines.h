@@ -5,13 +5,18 @@
 #include <QSerialPort>
 
 // The adapter on a real serial port. Only the modem-control lines and the
-// break are used: no baud rate, framing, time-out or buffer is set and no
-// byte is read or written. Line-control results are not checked (the
-// programming sequence has no use for them; a pseudo-terminal refuses them).
+// break are used: no byte is read or written. QSerialPort opens and closes
+// the port; on Linux each line change and each DSR sample is one call on the
+// port's handle, since QSerialPort reads all modem lines back before it
+// changes one, which doubles what a clock bit costs.
+//
+// Every call reports whether it took effect. Once the port reports an error
+// (the device vanished, a USB adapter pulled) every later call fails until
+// the port is opened again.
 class SerialPortLines final : public ProgrammerLines
 {
 public:
-    SerialPortLines() = default;
+    SerialPortLines();
 
     bool open(const QString& portName) override;
     void close() override;
@@ -23,5 +28,9 @@ public:
     std::optional<bool> readDsr() override;
 
 private:
+    bool usable() const { return m_port.isOpen() && !m_portFailed; }
+    void onPortError(QSerialPort::SerialPortError error);
+
     QSerialPort m_port;
+    bool m_portFailed = false;
 };

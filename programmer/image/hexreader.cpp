@@ -2,8 +2,11 @@
 
 #include "common/hextext.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -84,43 +87,132 @@ bool IsDataRecord(const QString& line)
     return line.size() >= 9 && line[8] == QLatin1Char('0');
 }
 
+// Takes a file's lines one at a time, so a load holds one line whatever the
+// file's size.
+class HexLineReader {
+public:
+    explicit HexLineReader(MemoryImage& image)
+        : m_image(image)
+        , m_bulk(image)
+    {
+    }
+
+    // False once reading must stop: the end record, or an empty line.
+    bool Take(const QString& line)
+    {
+        if (line.isEmpty()) {
+            m_result.fileError = true;
+            return false;
+        }
+        if (line == kHexEndRecord) {
+            m_result.endRecordSeen = true;
+            return false;
+        }
+        if (IsDataRecord(line))
+            ReadDataRecord(m_image, line, m_result);
+        return true;
+    }
+
+    const HexLoadResult& Result() const { return m_result; }
+
+private:
+    MemoryImage& m_image;
+    const ImageBulkUpdate m_bulk;
+    HexLoadResult m_result;
+};
+
+// The reader looks at no character beyond the last pair a count of 0xFF can
+// announce (position 13 + 4 * 126 = 517) and at no line length beyond that of
+// the end record, so it keeps at most this many characters of a line and
+// skips the rest unread: one line of any length costs no more memory.
+constexpr qsizetype kKeptLineLength = 1024;
+
+// The lines of a device, read a block at a time: the reader holds one block
+// and one line whatever the file's size.
+class LineSource {
+public:
+    explicit LineSource(QIODevice& device)
+        : m_device(device)
+    {
+        m_line.reserve(kKeptLineLength + 1);
+    }
+
+    // The next line without its LF or CR LF ending, cut to kKeptLineLength
+    // characters; nullopt at the end of the data. A last line without an
+    // ending counts. Bytes are read as Latin-1.
+    std::optional<QString> Next()
+    {
+        m_line.clear();
+        qsizetype length = 0; // of the whole line, kept or not
+        bool found = false;
+        bool ended = false;
+        while (!ended && (m_position < m_block.size() || FillBlock())) {
+            found = true;
+            const char* start = m_block.constData() + m_position;
+            const qsizetype available = m_block.size() - m_position;
+            const char* newline = static_cast<const char*>(std::memchr(start, '\n', std::size_t(available)));
+            const qsizetype taken = newline ? newline - start : available;
+            const qsizetype room = kKeptLineLength + 1 - m_line.size();
+            m_line.append(start, std::min(taken, room));
+            length += taken;
+            m_position += newline ? taken + 1 : taken;
+            ended = newline != nullptr;
+        }
+        if (!found)
+            return std::nullopt;
+        if (ended && length == m_line.size() && m_line.endsWith('\r'))
+            m_line.chop(1); // CR LF ending
+        return QString::fromLatin1(m_line.constData(), std::min(m_line.size(), kKeptLineLength));
+    }
+
+private:
+    static constexpr qint64 kBlockSize = 64 * 1024;
+
+    bool FillBlock()
+    {
+        // A short text needs no full block. A device that cannot tell what
+        // it holds (a pipe, a file of the proc file system) reads as a block.
+        const qint64 available = m_device.bytesAvailable();
+        m_block = m_device.read(available > 0 ? std::min(available, kBlockSize) : kBlockSize);
+        m_position = 0;
+        return !m_block.isEmpty();
+    }
+
+    QIODevice& m_device;
+    QByteArray m_block;
+    qsizetype m_position = 0;
+    QByteArray m_line;
+};
+
 } // namespace
+
+HexLoadResult ReadHexDevice(MemoryImage& image, QIODevice& device)
+{
+    HexLineReader reader(image);
+    LineSource lines(device);
+    while (const std::optional<QString> line = lines.Next()) {
+        if (!reader.Take(*line))
+            break;
+    }
+    return reader.Result();
+}
 
 HexLoadResult ReadHexLines(MemoryImage& image, const QStringList& lines)
 {
-    HexLoadResult result;
-    const ImageBulkUpdate bulk(image);
+    HexLineReader reader(image);
     for (const QString& line : lines) {
-        if (line.isEmpty()) {
-            result.fileError = true;
+        if (!reader.Take(line))
             break;
-        }
-        if (line == kHexEndRecord) {
-            result.endRecordSeen = true;
-            break;
-        }
-        if (IsDataRecord(line))
-            ReadDataRecord(image, line, result);
     }
-    return result;
+    return reader.Result();
 }
 
 HexLoadResult ReadHexText(MemoryImage& image, const QByteArray& text)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        const qsizetype next = end < 0 ? text.size() : end + 1;
-        if (end < 0)
-            end = text.size();
-        qsizetype length = end - start;
-        if (length > 0 && text[end - 1] == '\r')
-            --length; // CR LF ending
-        lines.append(QString::fromLatin1(text.constData() + start, length));
-        start = next;
-    }
-    return ReadHexLines(image, lines);
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadHexDevice(image, buffer);
 }
 
 HexRangeTexts RangeTextsAfterLoad(const HexLoadResult& result)
@@ -143,7 +235,7 @@ HexFileLoad ReadHexFile(MemoryImage& image, const QString& path)
         return load;
     }
     load.opened = true;
-    load.result = ReadHexText(image, file.readAll());
+    load.result = ReadHexDevice(image, file);
     return load;
 }
 

@@ -14,6 +14,7 @@
 #include "programmer/image/memoryimage.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -48,10 +49,12 @@ inline const QString kHexFileErrorText = QString::fromUtf8("Ошибка в фа
 inline const QString kHexFileLoadedText = QString::fromUtf8("Файл в программаторе");
 inline const QString kHexEndRecord = QStringLiteral(":00000001FF");
 
-// Reads one file's text. Lines end with CR LF or LF; a final line without
-// an ending counts. Bytes are taken as Latin-1, one character per byte, so
-// character positions are byte positions and any byte survives into a cell
-// unchanged (and is written back unchanged by the writer).
+// Reads a file's text from an open device, one line at a time: memory stays
+// flat whatever the file's size. Lines end with CR LF or LF; a final line
+// without an ending counts. Bytes are taken as Latin-1, one character per
+// byte, so character positions are byte positions and any byte survives into
+// a cell unchanged (and is written back unchanged by the writer).
+HexLoadResult ReadHexDevice(MemoryImage& image, QIODevice& device);
 HexLoadResult ReadHexText(MemoryImage& image, const QByteArray& text);
 HexLoadResult ReadHexLines(MemoryImage& image, const QStringList& lines);
 

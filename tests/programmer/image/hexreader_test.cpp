@@ -1,10 +1,16 @@
 #include "programmer/image/hexreader.h"
 
+#include "common/hextext.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -237,6 +243,33 @@ TEST_F(HexReader, VeryLongLinesAndOneCharacterLinesDoNotHarm)
     EXPECT_EQ(image.FlashCell(127), "3FFF"); // 0xFF bytes are 127 pairs
 }
 
+TEST_F(HexReader, LinesOfAnyLengthEndWhereTheirEndingIs)
+{
+    // Lengths around the part of a line the reader keeps: the rest of a long
+    // line is skipped, and neither the next record nor a blank line may be
+    // swallowed with it. The padding reads as a data record from most
+    // offsets, so a rest of a line taken for a line of its own moves the range.
+    for (const char* ending : {"\r\n", "\n"}) {
+        for (int length = 1000; length <= 1100; ++length) {
+            QByteArray longRecord(":0200000012340000");
+            while (longRecord.size() < length)
+                longRecord += "1000";
+            longRecord.truncate(length);
+            MemoryImage loaded;
+            const HexLoadResult complete = ReadHexText(loaded, Lines({longRecord, ":02000200AAAA00"}, ending));
+            ASSERT_EQ(loaded.FlashCell(0), "3412") << length;
+            ASSERT_EQ(loaded.FlashCell(1), "AAAA") << length;
+            ASSERT_FALSE(complete.fileError) << length;
+            ASSERT_EQ(complete.highestFlashByte, 3) << length;
+
+            MemoryImage stopped;
+            const HexLoadResult blank = ReadHexText(stopped, Lines({longRecord, "", ":02000200AAAA00"}, ending));
+            ASSERT_TRUE(blank.fileError) << length;
+            ASSERT_EQ(stopped.FlashCell(1), "3FFF") << length;
+        }
+    }
+}
+
 TEST_F(HexReader, BinaryDataNeverReachesOutsideTheImage)
 {
     QRandomGenerator random(12345);
@@ -261,6 +294,99 @@ TEST_F(HexReader, BinaryDataNeverReachesOutsideTheImage)
     Read(QByteArray(":0200000000\xC0\xFF"));
     EXPECT_EQ(image.FlashCell(0).size(), 4);
     EXPECT_EQ(image.FlashCell(0).at(0).unicode(), 0xC0);
+}
+
+// A file of tens of megabytes, made a line at a time as the reader asks for
+// it and never held whole. Line i is a Flash record that puts i into words 0
+// (low half) and 1 (high half), most lines padded far past what the reader
+// looks at. Each time the reader asks for more, the file notes how far what
+// it has handed out runs ahead of the end of the line the image shows stored:
+// a reader that takes the file whole before storing runs the whole file ahead.
+class GeneratedHexFile : public QIODevice {
+public:
+    GeneratedHexFile(const MemoryImage& image, int lines)
+        : m_image(image)
+        , m_lines(lines)
+    {
+        m_lineEnds.reserve(std::size_t(lines));
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 largestReadAhead() const { return m_largestReadAhead; }
+    qint64 served() const { return m_served; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        while (m_pending.isEmpty() && m_nextLine <= m_lines)
+            MakeNextLine();
+        const qint64 count = std::min<qint64>(maxSize, m_pending.size());
+        std::memcpy(data, m_pending.constData(), std::size_t(count));
+        m_pending.remove(0, qsizetype(count));
+        m_served += count;
+        m_largestReadAhead = std::max(m_largestReadAhead, m_served - StoredEnd());
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static QByteArray PairText(int value) // low byte first, as a file holds it
+    {
+        return ByteToHex(std::uint8_t(value & 0xFF)).toLatin1() + ByteToHex(std::uint8_t(value >> 8)).toLatin1();
+    }
+
+    void MakeNextLine()
+    {
+        QByteArray line;
+        if (m_nextLine == m_lines) {
+            line = ":00000001FF\r\n";
+        } else {
+            const int i = m_nextLine;
+            line = ":04000000" + PairText(i & 0xFFFF) + PairText(i >> 16) + "00";
+            line += QByteArray((i % 3) * 2500, 'F') + "\r\n";
+        }
+        m_lineEnds.push_back(m_served + m_pending.size() + line.size());
+        m_pending += line;
+        ++m_nextLine;
+    }
+
+    // The end (in bytes) of the last line whose record the image shows.
+    qint64 StoredEnd() const
+    {
+        bool lowOk = false;
+        bool highOk = false;
+        const uint low = m_image.FlashCell(0).toUInt(&lowOk, 16);
+        const uint high = m_image.FlashCell(1).toUInt(&highOk, 16);
+        if (!lowOk || !highOk)
+            return 0;
+        return m_lineEnds[std::size_t(high << 16 | low)];
+    }
+
+    const MemoryImage& m_image;
+    const int m_lines;
+    int m_nextLine = 0;
+    QByteArray m_pending;
+    qint64 m_served = 0;
+    std::vector<qint64> m_lineEnds;
+    qint64 m_largestReadAhead = 0;
+};
+
+TEST(HexReaderLargeFile, LoadsALineAtATimeWithoutHoldingTheFile)
+{
+    constexpr int kLines = 30000; // about 75 MB
+    MemoryImage image;
+    image.SetFlashCell(0, QString()); // nothing stored yet
+    GeneratedHexFile file(image, kLines);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+
+    const HexLoadResult result = ReadHexDevice(image, file);
+
+    EXPECT_TRUE(result.endRecordSeen);
+    EXPECT_EQ(image.FlashCell(0), WordToHex(std::uint32_t(kLines - 1) & 0xFFFF));
+    EXPECT_EQ(image.FlashCell(1), WordToHex(std::uint32_t(kLines - 1) >> 16));
+    EXPECT_GT(file.served(), 70'000'000);
+    // Reading ahead by a buffer's worth is fine; a tenth of the file is not.
+    EXPECT_LT(file.largestReadAhead(), file.served() / 10);
 }
 
 TEST(HexReaderFile, MissingFileReportsTheSystemsReasonAndChangesNothing)
