@@ -67,9 +67,10 @@ double FramesPerSecond(MonitorLink& link, DataGrid& grid)
 {
     ExchangeState state;
     GridView view(grid);
+    LineStep line;
     const auto start = Clock::now();
     while (Clock::now() - start < kRun) {
-        RunExchangePass(link, state, view);
+        RunExchangePass(link, state, view, line);
         QCoreApplication::processEvents();
     }
     return view.frames / std::chrono::duration<double>(Clock::now() - start).count();
@@ -128,10 +129,11 @@ void MeasureSilentPass(DataGrid& grid)
         link.SetTargetPower(true);
         ExchangeState state;
         GridView view(grid);
+        LineStep line;
         const auto start = Clock::now();
         const double processorStart = ProcessorSeconds();
         for (int pass = 0; pass < kPasses; ++pass) {
-            RunExchangePass(link, state, view);
+            RunExchangePass(link, state, view, line);
             QCoreApplication::processEvents();
         }
         wallMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kPasses);

@@ -28,8 +28,21 @@ public:
     virtual void ShowHalted() = 0;
 };
 
+// Whether the pass knows where the target's frames start on the line. It
+// does not when the exchange starts (what waits then was sent while nobody
+// listened), nor once more than the input queue's 256 bytes wait or the
+// host has fallen out of step (a data byte or an answer that did not come
+// in time). The pass then drops what waits and takes a header only after
+// the line has been quiet between two frames.
+struct LineStep {
+    bool known = false;
+};
+
+// The input queue: more than this waiting at the start of a pass is stale.
+inline constexpr int kInputQueueBytes = 256;
+
 // Yields whether a frame came.
-bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view);
+bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view, LineStep& line);
 
 // The loop's host: the link as it is now, whether the port, 5 V and
 // exchange buttons are all still down, and the event processing.

@@ -26,13 +26,20 @@ public:
     }
     void Configure(std::int32_t baudRate) override { m_link->Configure(baudRate); }
     void ClosePort() override { m_link->ClosePort(); }
-    std::optional<std::uint8_t> ReadLinkByte() override
+    std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override
     {
         if (onRead)
             onRead();
-        return m_link->ReadLinkByte();
+        return m_link->ReadLinkByteWithin(wait);
     }
+    int BytesWaiting() override { return m_link->BytesWaiting(); }
+    void DiscardWaitingInput() override { m_link->DiscardWaitingInput(); }
     void WriteLinkByte(std::uint8_t byte) override { m_link->WriteLinkByte(byte); }
+    bool WriteLinkByteWithin(std::uint8_t byte, std::chrono::microseconds window) override
+    {
+        return m_link->WriteLinkByteWithin(byte, window);
+    }
+    std::chrono::microseconds ByteTime() const override { return m_link->ByteTime(); }
     void SetRts(bool high) override { m_link->SetRts(high); }
     void SetDtr(bool high) override { m_link->SetDtr(high); }
 
