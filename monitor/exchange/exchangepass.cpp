@@ -36,19 +36,33 @@ void SendPendingRequest(MonitorLink& link, ExchangeState& state, ExchangeView& v
         view.ShowHalted();
     state.RequestPending = false;
     if (!outcome.allAnswered)
-        line.known = false;
+        line.where = LineStep::Where::Unknown;
+}
+
+void FindFrameStart(MonitorLink& link, LineStep& line)
+{
+    using Where = LineStep::Where;
+    if (line.where == Where::Unknown)
+        line.where = AwaitQuietLine(link) ? Where::Quiet : Where::Unknown;
+    if (line.where != Where::Quiet)
+        return;
+    switch (CheckFrameAfterQuiet(link)) {
+    case FrameCheck::NoHeader: return; // still quiet
+    case FrameCheck::WholeFrame: line.where = Where::InStep; return;
+    case FrameCheck::NotAFrame: line.where = Where::Unknown; return;
+    }
 }
 } // namespace
 
 bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view, LineStep& line)
 {
-    if (line.known && link.BytesWaiting() > kInputQueueBytes)
-        line.known = false;
-    if (!line.known && !AwaitQuietLine(link)) {
+    if (line.Known() && link.BytesWaiting() > kInputQueueBytes)
+        line.where = LineStep::Where::Unknown;
+    if (!line.Known()) {
+        FindFrameStart(link, line);
         view.ClearStatus();
         return false;
     }
-    line.known = true;
     FrameHeader header;
     FrameGrid grid = FrameGrid::Ram1;
     bool whole = true;
@@ -80,7 +94,7 @@ bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view
     // After a frame with a byte missing the host cannot tell where the
     // frame ended: a request now could meet the rest of it.
     if (!whole)
-        line.known = false;
+        line.where = LineStep::Where::Unknown;
     else if (state.RequestPending)
         SendPendingRequest(link, state, view, line);
     return true;

@@ -32,10 +32,14 @@ public:
 // does not when the exchange starts (what waits then was sent while nobody
 // listened), nor once more than the input queue's 256 bytes wait or the
 // host has fallen out of step (a data byte or an answer that did not come
-// in time). The pass then drops what waits and takes a header only after
-// the line has been quiet between two frames.
+// in time). The pass then drops what waits, waits for the line to be quiet
+// between two frames, and reads the next frame without showing it: when it
+// ends where its header says and the line falls quiet again, frames start
+// with the byte after it.
 struct LineStep {
-    bool known = false;
+    enum class Where { Unknown, Quiet, InStep };
+    Where where = Where::Unknown;
+    bool Known() const { return where == Where::InStep; }
 };
 
 // The input queue: more than this waiting at the start of a pass is stale.

@@ -65,19 +65,35 @@ RequestOutcome SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t
     return outcome;
 }
 
-bool AwaitQuietLine(MonitorLink& link)
+bool LineStaysQuiet(MonitorLink& link)
 {
     // Inside a frame the bytes follow each other at the line's pace; the
-    // margin covers a byte that reaches the host a little late.
+    // margin covers a byte that reaches the host a little late. A byte seen
+    // only after the wait leaves the line not quiet.
     constexpr std::chrono::microseconds kQuietMargin{1500};
+    return !link.ReadLinkByteWithin(link.ByteTime() + kQuietMargin) && link.BytesWaiting() == 0;
+}
+
+bool AwaitQuietLine(MonitorLink& link)
+{
     constexpr int kLongestFrame = 1 + kLargestWindow;
     link.DiscardWaitingInput();
-    const auto quiet = link.ByteTime() + kQuietMargin;
     const auto giveUp = std::chrono::steady_clock::now() + kLinkReadTimeout + kLongestFrame * link.ByteTime();
     do {
-        // A byte the link saw only after the wait leaves the line not quiet.
-        if (!link.ReadLinkByteWithin(quiet) && link.BytesWaiting() == 0)
+        if (LineStaysQuiet(link))
             return true;
     } while (std::chrono::steady_clock::now() < giveUp);
     return false;
+}
+
+FrameCheck CheckFrameAfterQuiet(MonitorLink& link)
+{
+    const auto header = link.ReadLinkByte();
+    if (!header)
+        return FrameCheck::NoHeader;
+    for (int position = 0; position < DecodeFrameHeader(*header).count; ++position) {
+        if (!link.ReadLinkByte())
+            return FrameCheck::NotAFrame;
+    }
+    return LineStaysQuiet(link) ? FrameCheck::WholeFrame : FrameCheck::NotAFrame;
 }

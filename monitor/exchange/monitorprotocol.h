@@ -77,3 +77,19 @@ RequestOutcome SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t
 // then the header of a frame. False when the line did not fall quiet within
 // a frame's time and a read time-out (a target that never leaves a gap).
 bool AwaitQuietLine(MonitorLink& link);
+
+// Whether the line is quiet once more right now, for as long as
+// AwaitQuietLine asks, with nothing dropped.
+bool LineStaysQuiet(MonitorLink& link);
+
+enum class FrameCheck {
+    NoHeader,  // nothing came: the line is still quiet
+    WholeFrame, // a frame came whole and the line fell quiet after it
+    NotAFrame, // a byte was missing, or more came straight after
+};
+
+// Reads a frame after a quiet line without handing it over, to see that it
+// is one: all the bytes its header announces, and then quiet again. A line
+// that paused inside a frame (a sender held up for a moment) looks quiet
+// to the host; the frame after it then does not end where its header says.
+FrameCheck CheckFrameAfterQuiet(MonitorLink& link);

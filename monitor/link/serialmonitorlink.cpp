@@ -68,7 +68,7 @@ std::optional<std::uint8_t> SerialMonitorLink::Read(std::chrono::microseconds wa
     }
     char byte = 0;
     if (m_port.bytesAvailable() > 0 && m_port.getChar(&byte)) {
-        m_lastByteNotBefore = m_inputSeenEmptyAt;
+        NoteByteRead();
         return static_cast<std::uint8_t>(byte);
     }
     switch (WaitForInput(deadline)) {
@@ -88,8 +88,16 @@ std::optional<std::uint8_t> SerialMonitorLink::Read(std::chrono::microseconds wa
         std::this_thread::sleep_until(deadline);
         return std::nullopt;
     }
-    m_lastByteNotBefore = m_inputSeenEmptyAt;
+    NoteByteRead();
     return static_cast<std::uint8_t>(byte);
+}
+
+// The bytes read since the input was last seen empty arrived after that
+// moment, and no faster than the line carries them.
+void SerialMonitorLink::NoteByteRead()
+{
+    m_lastByteNotBefore = m_inputSeenEmptyAt + m_bytesSinceSeenEmpty * ByteTime();
+    ++m_bytesSinceSeenEmpty;
 }
 
 // The port object holds nothing here. A first look without waiting tells
@@ -102,6 +110,7 @@ SerialMonitorLink::Input SerialMonitorLink::WaitForInput(Clock::time_point deadl
     int ready = ::poll(&fd, 1, 0);
     if (ready == 0) {
         m_inputSeenEmptyAt = before;
+        m_bytesSinceSeenEmpty = 0;
         const auto rest = deadline - Clock::now();
         if (rest <= Clock::duration::zero())
             return Input::None;

@@ -9,9 +9,9 @@
 //
 // Reads take the bytes the port object already holds first, then the
 // system's; the link notes the last moment it saw no input at all, since a
-// byte read after that moment arrived after it. That is all a host can know
-// of when a byte came, and it is what the timed write and the answer read
-// go by.
+// byte read after that moment arrived after it, and the line brings them no
+// faster than its rate. That is all a host can know of when a byte came,
+// and it is what the timed write and the answer read go by.
 class SerialMonitorLink final : public MonitorLink {
 public:
     SerialMonitorLink() = default;
@@ -38,8 +38,10 @@ private:
     std::optional<std::uint8_t> Read(std::chrono::microseconds wait, bool onlyIfSeenInTime);
     Input WaitForInput(Clock::time_point deadline);
     int SystemBytesWaiting() const;
+    void NoteByteRead();
 
     QSerialPort m_port;
     Clock::time_point m_inputSeenEmptyAt{};
+    int m_bytesSinceSeenEmpty = 0;
     Clock::time_point m_lastByteNotBefore{};
 };

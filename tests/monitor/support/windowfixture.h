@@ -109,7 +109,15 @@ public:
         // The handler processes events once before its loop starts, and puts
         // the button down after that whatever happened there; the steps
         // wait for the loop itself.
-        steps.insert(steps.begin(), Session::Step{[this] { return window.ExchangeRunning(); }, {}});
+        // On the scripted port a first frame shows the exchange where frames
+        // start; it is read but not shown.
+        const bool scripted = Control<QComboBox>("cbNcomm")->currentText() == "fake";
+        steps.insert(steps.begin(),
+                     {Session::Step{[this] { return window.ExchangeRunning(); }, [this, scripted] {
+                                        if (scripted)
+                                            fake->Queue({0x00, 0x00});
+                                    }},
+                      Session::Step{[this] { return fake->incoming.empty(); }, {}}});
         Session session(std::move(steps), [exchange] {
             if (exchange->isChecked())
                 exchange->click();
