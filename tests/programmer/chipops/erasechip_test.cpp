@@ -17,7 +17,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EraseSequenceCase{"pic16f876", 0,
                           "on 00 <3FFF 06 06 06 06 06 06 06 01 07 08 ok 01 07 off on 04 >3FFF off"},
-        EraseSequenceCase{"pic16f876a", 1, "on 00 <3FFF 1F 08 ok 17 off on 04 >3FFF off"},
+        EraseSequenceCase{"pic16f876a", 1, "on 00 <3FFF 1F ok 08 ok 17 off on 04 >3FFF off"},
         EraseSequenceCase{"pic16f628a", 3, "on 00 <3FFF 09 ok 0B ok off on 04 >3FFF off"}),
     [](const auto& test) { return std::string(test.param.name); });
 
