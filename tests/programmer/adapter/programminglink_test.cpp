@@ -287,10 +287,12 @@ TEST_F(ProgrammingLinkTest, DelayEditedDuringAnOperationIsReadAfreshAndKeptInRan
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         host.delay = c.text;
-        link.RestartProgramMode(ClearOrder::DtrFirst);
-        EXPECT_EQ(link.lastWaitMs(), c.delay) << "the restart's wait after RTS rises";
+        EXPECT_EQ(link.ProgrammingDelayMs(), c.delay);
         EXPECT_EQ(host.delay, c.text) << "only the open writes the field";
     }
+    host.delay = QStringLiteral("7");
+    link.RestartProgramMode(ClearOrder::DtrFirst);
+    EXPECT_EQ(link.lastWaitMs(), 20) << "the restart's wait after RTS rises";
 }
 
 // --- a lost link ----------------------------------------------------------------------------
