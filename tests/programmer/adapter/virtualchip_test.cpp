@@ -291,6 +291,10 @@ TEST_P(EveryEraseSequence, ErasesEverythingAndClearsProtection)
 TEST_P(EveryEraseSequence, EraseCutShortLeavesTheChipProgrammed)
 {
     VirtualChip& chip = programmedChip(GetParam().position);
+    // The chip's clock stands still: no erase ever has its time, however
+    // long a busy machine takes between two commands.
+    const ChipEvent::Clock::time_point frozen = ChipEvent::Clock::now();
+    chip.setClock([frozen] { return frozen; });
     EXPECT_EQ(eraseAndCheckBlank(1), 0x0000) << "still protected";
     EXPECT_TRUE(chip.traceText().contains(QStringLiteral("cut")));
     EXPECT_EQ(chip.programWord(0), 0x0123);

@@ -288,4 +288,24 @@ TEST_P(PulledAdapter, OperationEndsAtOnceWithNoLinkAndKeepsTheImageAsItStands)
     }
 }
 
+// With nothing to verify after it, the configuration area's increments are
+// the last calls before the final text: a link lost there reports no success.
+TEST_F(ConnectionTest, ProgrammingWithNothingToVerifyStillNoticesALostLink)
+{
+    const OperationCase program = kOperations[3];
+    host.pgmFL = host.pgmEE = host.pgmID = host.pgmCfg = false;
+    prepare(program);
+    const long before = adapter.lineCalls();
+    ProgramChip(host, link);
+    const long total = adapter.lineCalls() - before;
+    ASSERT_EQ(host.statuses.last(), ru("Программа - в PIC`e"));
+
+    prepare(program);
+    adapter.pullAfterCalls(total - 10);  // inside the last Increment Address
+    ProgramChip(host, link);
+    adapter.pullAfterCalls(std::nullopt);
+    EXPECT_EQ(host.statuses, QStringList({ru("Запись Flash"), kNoLink}));
+    EXPECT_TRUE(portClosed());
+}
+
 } // namespace
