@@ -162,6 +162,12 @@ void ProgrammerWindow::buildConfigurationGroup()
     cbTipPic->addItems(ChipTypeNames());
     cbTipPic->setMaxVisibleItems(10);
     cbTipPic->setInsertPolicy(QComboBox::NoInsert);
+    // The box shows the family's first name, not the item chosen, and only a
+    // choice from the list gives it a position. An editable combo box matches
+    // its text to an item whenever its edit loses the focus or gets Enter, and
+    // selects that item as if the user had chosen it; that matching is taken
+    // away.
+    QObject::disconnect(cbTipPic->lineEdit(), &QLineEdit::editingFinished, cbTipPic, nullptr);
     cbTipPic->raise();
 }
 

@@ -106,6 +106,58 @@ TEST_F(ChipSelection, anotherChipKeepsTheConfigurationWordAndShowsIt)
     EXPECT_EQ(window->cbCfg[0]->currentText(), "ER+"); // 0x13 of 0x3F7F
 }
 
+// The box then shows another name than the item chosen; leaving the box or
+// pressing Enter in it must not turn that name into a choice.
+struct KeptChoiceCase {
+    int position;
+    const char* shown;
+};
+
+class ListChoice : public ProgrammerWindowTest, public ::testing::WithParamInterface<KeptChoiceCase> {
+protected:
+    // Back into the box with the mouse, Enter there, then Tab away.
+    void enterInTheBoxAndLeaveIt()
+    {
+        QTest::mouseClick(window->cbTipPic->lineEdit(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), window->cbTipPic);
+        pressAndRelease(Qt::Key_Return);
+        pressAndRelease(Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), window->cbTipPic);
+    }
+};
+
+TEST_P(ListChoice, staysAsChosenWhenTheBoxLosesTheFocusOrGetsEnter)
+{
+    const KeptChoiceCase& c = GetParam();
+    chooseChip(c.position);
+    EXPECT_EQ(QApplication::focusWidget(), window->edText1); // the box gave the focus away
+    enterInTheBoxAndLeaveIt();
+    EXPECT_EQ(window->chipPosition(), c.position);
+    EXPECT_EQ(window->cbTipPic->currentIndex(), c.position);
+    EXPECT_EQ(window->cbTipPic->currentText(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListChoice, ::testing::Values(
+    KeptChoiceCase{9, "pic16f84a"},
+    KeptChoiceCase{5, "pic12f629"},
+    KeptChoiceCase{6, "pic12f629"},
+    KeptChoiceCase{7, "pic12f629"},
+    KeptChoiceCase{1, "pic16f876a"}),
+    [](const auto& row) { return "position" + std::to_string(row.param.position); });
+
+TEST_F(ChipSelection, typedTextGetsNoListPositionWhenTheBoxIsLeft)
+{
+    chooseChip(7);
+    QTest::mouseClick(window->cbTipPic->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), "pic16f628");
+    pressAndRelease(Qt::Key_Return);
+    pressAndRelease(Qt::Key_Tab);
+    EXPECT_EQ(window->chipPosition(), -1);
+    EXPECT_EQ(window->operationChipPosition(), 7);
+    EXPECT_EQ(window->cbTipPic->currentText(), "pic12f629");
+    EXPECT_EQ(window->lbSizeFL->text(), "FL=1024");
+}
+
 TEST_F(ChipSelection, typingIntoTheBoxReappliesTheFamilyAppliedLast)
 {
     chooseChip(0);

@@ -7,6 +7,7 @@
 #include "programmer/window/maskedhexedit.h"
 #include "programmer/window/programmerwindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,19 +55,31 @@ protected:
         return widget;
     }
 
-    // The user picks a chip from the chip-type list.
-    void chooseChip(int position)
+    // The user opens a box's list with a click on its arrow, walks to
+    // `position` with the arrow keys and takes it with Enter.
+    void chooseFromList(QComboBox* box, int position)
     {
-        window->cbTipPic->setCurrentIndex(position);
-        emit window->cbTipPic->activated(position);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); })) << box->objectName().toStdString();
+        int row = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+        for (; row < position; ++row)
+            QTest::keyClick(list, Qt::Key_Down);
+        for (; row > position; --row)
+            QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_FALSE(list->isVisible());
+        // A window manager gives the activation back to the window when its
+        // popup closes; the offscreen platform does not.
+        box->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box->window(); }));
     }
 
+    // The user picks a chip from the chip-type list.
+    void chooseChip(int position) { chooseFromList(window->cbTipPic, position); }
+
     // The user picks option `option` in the configuration field box `field`.
-    void chooseOption(int field, int option)
-    {
-        window->cbCfg[field]->setCurrentIndex(option);
-        emit window->cbCfg[field]->activated(option);
-    }
+    void chooseOption(int field, int option) { chooseFromList(window->cbCfg[field], option); }
 
     // Keys go where the keyboard focus is, as for a user.
     void pressAndRelease(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
