@@ -1,5 +1,6 @@
 #include "monitor/window/monitorwindow.h"
 
+#include "common/physicalkey.h"
 #include "monitor/exchange/requests.h"
 #include "monitor/link/baudtext.h"
 #include "monitor/window/datagrid.h"
@@ -479,7 +480,8 @@ bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool MonitorWindow::FormKeyDown(QKeyEvent* key)
 {
-    if (key->key() == Qt::Key_X && key->modifiers().testFlag(Qt::AltModifier)) {
+    // Alt+X by the key's place, so that it works with a Russian layout too.
+    if (PhysicalKey(*key) == Qt::Key_X && key->modifiers().testFlag(Qt::AltModifier)) {
         sdExitClick();
         return true;
     }

@@ -1,5 +1,6 @@
 #include "programmer/window/programmerwindow.h"
 
+#include "common/physicalkey.h"
 #include "programmer/adapter/programminglink.h"
 #include "programmer/catalogue/catalogueparser.h"
 #include "programmer/editor/memoryeditor.h"
@@ -134,7 +135,7 @@ bool ProgrammerWindow::eventFilter(QObject* watched, QEvent* event)
         QWidget* focus = QApplication::focusWidget();
         const bool firstReceiver = widget == focus || (focus == nullptr && widget == this);
         if (widget && widget->window() == this && firstReceiver && !key->isAutoRepeat())
-            FormKeyUp(key->key(), key->modifiers());
+            FormKeyUp(PhysicalKey(*key), key->modifiers()); // by place, whatever the layout
     }
     return QWidget::eventFilter(watched, event);
 }

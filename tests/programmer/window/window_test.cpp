@@ -1,3 +1,4 @@
+#include "support/layoutkeys.h"
 #include "windowfixture.h"
 
 #include <QFile>
@@ -69,6 +70,21 @@ TEST_F(WindowTest, altXEndsTheProgramAndXAloneDoesNot)
     pressAndRelease(Qt::Key_X, Qt::ControlModifier);
     EXPECT_TRUE(window->isVisible());
     pressAndRelease(Qt::Key_X, Qt::AltModifier);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowTest, altXEndsTheProgramWithARussianLayoutActive)
+{
+    window->meID->setFocus();
+    auto pressAndReleaseX = [](Qt::KeyboardModifiers modifiers) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key = RussianLayoutXKey(type, modifiers);
+            QApplication::sendEvent(QApplication::focusWidget(), &key);
+        }
+    };
+    pressAndReleaseX(Qt::NoModifier);
+    EXPECT_TRUE(window->isVisible()) << "the letter alone is no exit";
+    pressAndReleaseX(Qt::AltModifier);
     EXPECT_FALSE(window->isVisible());
 }
 
