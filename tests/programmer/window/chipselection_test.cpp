@@ -215,7 +215,7 @@ TEST_F(ChipSelection, aFieldWithoutSelectionKeepsItsBitsWhenAnotherFieldChanges)
 TEST_F(ChipSelection, typingTheConfigurationCellShowsItsFields)
 {
     chooseChip(0);
-    window->tcEditMemory->tabs()->setCurrentIndex(2);
+    showTab(2);
     typeIntoGrid(window->tcEditMemory->sg2000(), 8, 0, "3F7F");
     EXPECT_EQ(image().ConfigCell(7), "3F7F");
     const char* expected[] = {"RC", "вкл", "выкл", "разр", "Hпрг", "выкл", "разр", "выкл", "выкл"};
@@ -225,14 +225,14 @@ TEST_F(ChipSelection, typingTheConfigurationCellShowsItsFields)
 
 TEST_F(ChipSelection, aFifthCharacterInAConfigurationCellIsCut)
 {
-    window->tcEditMemory->tabs()->setCurrentIndex(2);
+    showTab(2);
     typeIntoGrid(window->tcEditMemory->sg2000(), 5, 0, "12345");
     EXPECT_EQ(image().ConfigCell(4), "1234");
 }
 
 TEST_F(ChipSelection, idDigitsFlowBetweenCellsAndTheIdField)
 {
-    window->tcEditMemory->tabs()->setCurrentIndex(2);
+    showTab(2);
     typeIntoGrid(window->tcEditMemory->sg2000(), 2, 0, "3FF5");
     EXPECT_EQ(window->meID->hexText(), "F5FF");
     for (int n : {0, 2, 3})

@@ -88,15 +88,34 @@ protected:
         QTest::keyClick(target, key, modifiers);
     }
 
-    // Types `text` into the selected cell of a grid, opening its editor.
+    // The user clicks a tab of the memory editor.
+    void showTab(int index)
+    {
+        QTabBar* tabs = window->tcEditMemory->tabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        ASSERT_EQ(tabs->currentIndex(), index);
+    }
+
+    // The user scrolls to a grid cell and clicks it.
+    void clickCell(MemoryGrid* grid, int column, int row)
+    {
+        const QModelIndex cell = grid->model()->index(row, column);
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    }
+
+    // Types `text` into a grid cell, clicking it first; the first key opens
+    // the cell's editor.
     void typeIntoGrid(MemoryGrid* grid, int column, int row, const QString& text)
     {
-        grid->setFocus();
-        grid->setCurrentIndex(grid->model()->index(row, column));
-        for (QChar c : text) {
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
-            QTest::keyClick(target, c.toLatin1());
-        }
+        clickCell(grid, column, row);
+        typeIntoFocus(text);
+    }
+
+    void typeIntoFocus(const QString& text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
     }
 
     void pressBackspaceInGrid(MemoryGrid* grid)
