@@ -41,6 +41,7 @@ public:
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
         editor->installEventFilter(m_grid->m_keyFilter);
+        editor->setValidator(new FilteringValidator(AscCheck, editor)); // pasted and dropped text too
         const QPersistentModelIndex cell(index);
         QObject::connect(editor, &QLineEdit::textEdited, m_grid, [grid = m_grid, cell, editor] {
             if (cell.isValid())

@@ -1,4 +1,7 @@
+#include "programmer/image/hexreader.h"
 #include "windowfixture.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -196,6 +199,61 @@ TEST_F(MemoryEditorTest, anIncompleteFieldCannotBeLeftUntilEscAbandonsIt)
     window->edTprg->setFocus();
     QTest::qWait(20);
     EXPECT_EQ(invalidInputReports, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Pasted and dropped text passes the key filter's rule: hex digits only,
+// upper-cased, and the cell keeps its 4 or 2 characters.
+struct WholeTextCase {
+    const char* name;
+    TextEntry entry;
+    int tab;
+    const char* kept;
+};
+
+class WholeTextIntoACell : public ProgrammerWindowTest, public ::testing::WithParamInterface<WholeTextCase> {};
+
+TEST_P(WholeTextIntoACell, keepsOnlyWhatTheKeyFilterLetsIn)
+{
+    const WholeTextCase& c = GetParam();
+    showTab(c.tab);
+    MemoryGrid* grid = c.tab == 0 ? window->tcEditMemory->sgFLASH() : window->tcEditMemory->sgEEprom();
+    const QModelIndex cell = grid->model()->index(0, 2);
+    clickCell(grid, 2, 0);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center()); // opens its editor
+    enterWhole(c.entry, "b x2y-ä3\n45");
+    const QString stored = c.tab == 0 ? image().FlashCell(1) : image().EepromCell(1);
+    EXPECT_EQ(stored, c.kept);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget())->text(), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WholeTextIntoACell, ::testing::Values(
+    WholeTextCase{"FlashCtrlV", TextEntry::CtrlV, 0, "B234"},
+    WholeTextCase{"FlashContextMenu", TextEntry::ContextMenuPaste, 0, "B234"},
+    WholeTextCase{"FlashDrop", TextEntry::Drop, 0, "B234"},
+    WholeTextCase{"EepromCtrlV", TextEntry::CtrlV, 1, "B2"},
+    WholeTextCase{"EepromDrop", TextEntry::Drop, 1, "B2"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(MemoryEditorTest, aPastedCellIsSavedAsAValidHexFile)
+{
+    QTemporaryDir dir;
+    MemoryGrid* flash = window->tcEditMemory->sgFLASH();
+    clickCell(flash, 1, 0);
+    QTest::mouseDClick(flash->viewport(), Qt::LeftButton, {}, flash->visualRect(flash->model()->index(0, 1)).center());
+    enterWhole(TextEntry::CtrlV, "2xyz");
+    EXPECT_EQ(image().FlashCell(0), "2");
+    window->meEndFL->setText("0001");
+    fileToSave = dir.filePath("out.hex");
+    window->sbWriteFileClick();
+    MemoryImage reread;
+    const HexFileLoad load = ReadHexFile(reread, fileToSave);
+    ASSERT_TRUE(load.opened);
+    EXPECT_FALSE(load.result.fileError);
+    EXPECT_EQ(reread.FlashCell(0), "0002");
 }
 
 } // namespace

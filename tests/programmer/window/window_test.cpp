@@ -73,6 +73,45 @@ TEST_F(WindowTest, altXEndsTheProgramAndXAloneDoesNot)
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(WindowTest, delayFieldHoldsAtMostFourDigits)
+{
+    window->edTprg->setFocus();
+    window->edTprg->setCursorPosition(2);
+    QTest::keyClicks(window->edTprg, "345");
+    EXPECT_EQ(window->edTprg->text(), "2034");
+    window->edTprg->setCursorPosition(0);
+    QTest::keyClick(window->edTprg, Qt::Key_9);
+    EXPECT_EQ(window->edTprg->text(), "2034") << "a full field takes no digit in front";
+    QApplication::clipboard()->setText("99");
+    QTest::keyClick(window->edTprg, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(window->edTprg->text(), "2034") << "nor a pasted one";
+}
+
+std::string EntryName(TextEntry entry)
+{
+    switch (entry) {
+    case TextEntry::CtrlV: return "CtrlV";
+    case TextEntry::ContextMenuPaste: return "ContextMenuPaste";
+    case TextEntry::Drop: return "Drop";
+    }
+    return {};
+}
+
+// Pasted and dropped text passes the delay field's rule: digits only, at most 4.
+class DelayFieldWholeText : public ProgrammerWindowTest, public ::testing::WithParamInterface<TextEntry> {};
+
+TEST_P(DelayFieldWholeText, keepsOnlyItsFirstFourDigits)
+{
+    window->edTprg->setFocus();
+    enterWhole(GetParam(), "1a2-b3 4x5");
+    EXPECT_EQ(window->edTprg->text(), "1234");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, DelayFieldWholeText, ::testing::Values(
+    TextEntry::CtrlV, TextEntry::ContextMenuPaste,
+    TextEntry::Drop),
+    [](const auto& row) { return EntryName(row.param); });
+
 TEST_F(WindowTest, altXEndsTheProgramWithARussianLayoutActive)
 {
     window->meID->setFocus();

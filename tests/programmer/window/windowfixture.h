@@ -8,7 +8,12 @@
 #include "programmer/window/programmerwindow.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -23,6 +28,9 @@
 #include <memory>
 
 inline QString ru(const char* text) { return QString::fromUtf8(text); }
+
+// Ways a whole text reaches a field other than typing.
+enum class TextEntry { CtrlV, ContextMenuPaste, Drop };
 
 class ProgrammerWindowTest : public ::testing::Test {
 protected:
@@ -122,6 +130,49 @@ protected:
     {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
         QTest::keyClick(target, Qt::Key_Backspace);
+    }
+
+    // The user empties the focused line edit (Ctrl+A, Delete) and puts
+    // `text` into it by `entry`.
+    void enterWhole(TextEntry entry, const QString& text)
+    {
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        ASSERT_TRUE(edit->text().isEmpty());
+        switch (entry) {
+        case TextEntry::CtrlV:
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case TextEntry::ContextMenuPaste: {
+            // The menu the right mouse button opens; the user clicks "Paste".
+            QApplication::clipboard()->setText(text);
+            std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+            QAction* paste = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("&Paste")))
+                    paste = action;
+            }
+            ASSERT_NE(paste, nullptr);
+            ASSERT_TRUE(paste->isEnabled());
+            paste->trigger();
+            break;
+        }
+        case TextEntry::Drop: {
+            QMimeData data;
+            data.setText(text);
+            const QPoint at = edit->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &move);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &drop);
+            break;
+        }
+        }
     }
 
     MemoryImage& image() { return window->image(); }
