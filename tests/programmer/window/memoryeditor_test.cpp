@@ -185,20 +185,82 @@ TEST_F(MemoryEditorTest, maskedFieldsTakeOnlyHexDigitsAndBackspaceBlanks)
     EXPECT_EQ(field->hexText(), "A_FF");
 }
 
-TEST_F(MemoryEditorTest, anIncompleteFieldCannotBeLeftUntilEscAbandonsIt)
+// A field with a blanked place, and the focus in it.
+class IncompleteField : public ProgrammerWindowTest {
+protected:
+    void SetUp() override
+    {
+        ProgrammerWindowTest::SetUp();
+        field = window->meBegFL;
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->setCursorPosition(1);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        ASSERT_EQ(field->hexText(), "_000");
+    }
+
+    // Lets a report that was put off to the next pass of the event loop come.
+    static void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+    }
+
+    static void activate(QWidget* top)
+    {
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([top] { return QApplication::activeWindow() == top; }));
+    }
+
+    MaskedHexEdit* field = nullptr;
+};
+
+TEST_F(IncompleteField, cannotBeLeftForAnotherControlUntilEscAbandonsIt)
 {
-    MaskedHexEdit* field = window->meBegFL;
-    field->setFocus();
-    field->setCursorPosition(1);
-    QTest::keyClick(field, Qt::Key_Backspace);
-    window->edTprg->setFocus();
-    QTRY_COMPARE(invalidInputReports, 1);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    QTest::mouseClick(window->edTprg, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return invalidInputReports == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == field; }));
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(field->hexText(), "0000");
-    window->edTprg->setFocus();
-    QTest::qWait(20);
+    QTest::mouseClick(window->edTprg, Qt::LeftButton);
+    settle();
     EXPECT_EQ(invalidInputReports, 1);
+    EXPECT_EQ(QApplication::focusWidget(), window->edTprg);
+}
+
+TEST_F(IncompleteField, switchingToAnotherProgramAndBackIsNotLeavingIt)
+{
+    QWidget otherProgram;
+    otherProgram.show();
+    activate(&otherProgram);
+    settle();
+    EXPECT_EQ(invalidInputReports, 0);
+    activate(window.get());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    settle();
+    EXPECT_EQ(invalidInputReports, 0);
+
+    QTest::mouseClick(window->edTprg, Qt::LeftButton); // still the change begun before
+    EXPECT_TRUE(QTest::qWaitFor([this] { return invalidInputReports == 1; }));
+}
+
+TEST_F(IncompleteField, ourOwnFileDialogIsNotLeavingIt)
+{
+    int reportsWhileDialogShown = -1;
+    window->chooseFileToOpen = [this, &reportsWhileDialogShown](const QString&) {
+        QWidget dialog(window.get(), Qt::Dialog);
+        dialog.show();
+        activate(&dialog);
+        settle();
+        reportsWhileDialogShown = invalidInputReports;
+        dialog.hide();
+        activate(window.get());
+        return QString(); // cancelled
+    };
+    pressAndRelease(Qt::Key_F3);
+    EXPECT_EQ(reportsWhileDialogShown, 0);
+    settle();
+    EXPECT_EQ(invalidInputReports, 0);
+    EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 } // namespace
