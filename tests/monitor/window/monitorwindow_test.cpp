@@ -1,6 +1,7 @@
 #include "monitor/support/windowfixture.h"
 #include "monitor/window/datagrid.h"
 #include "monitor/window/lamps.h"
+#include "support/captionfit.h"
 #include "support/layoutkeys.h"
 #include "monitor/window/updownspinner.h"
 
@@ -170,6 +171,12 @@ TEST_F(WindowTest, exitButtonAndAltXEndTheProgramWithThePortButtonUp)
     EXPECT_FALSE(Button("sdOnOfRs")->isChecked());
     PressKey(Qt::Key_X, Qt::AltModifier);
     EXPECT_EQ(exits.count(), 2);
+}
+
+TEST_F(WindowTest, everyCaptionFitsItsControl)
+{
+    for (const std::string& misfit : CaptionsThatDoNotFit(&window))
+        ADD_FAILURE() << misfit;
 }
 
 TEST_F(WindowTest, altXEndsTheProgramWithARussianLayoutActive)

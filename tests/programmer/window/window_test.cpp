@@ -1,3 +1,4 @@
+#include "support/captionfit.h"
 #include "support/layoutkeys.h"
 #include "windowfixture.h"
 
@@ -30,6 +31,22 @@ TEST_F(WindowTest, opensWithTheDocumentedState)
     EXPECT_EQ(find<QLineEdit>("meEndRdFL")->toolTip(), ru("Чт FL до"));
     EXPECT_FALSE(find<QToolButton>("sbReadFile")->icon().isNull());
 }
+
+// Every caption fits its control in the window's font, whichever chip shows
+// its sizes and configuration fields; a field's caption also ends before its box.
+class CaptionsFit : public ProgrammerWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CaptionsFit, forTheChipAtPosition)
+{
+    chooseChip(GetParam());
+    for (const std::string& misfit : CaptionsThatDoNotFit(window.get()))
+        ADD_FAILURE() << misfit;
+    for (int n = 0; n < window->chip().FieldCount; ++n)
+        EXPECT_LE(window->lbCfg[n]->geometry().right(), window->cbCfg[n]->geometry().left())
+            << window->lbCfg[n]->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, CaptionsFit, ::testing::Values(0, 1, 2, 3, 5, 9));
 
 TEST_F(WindowTest, theReadCheckBoxesAreNeverBothClear)
 {
