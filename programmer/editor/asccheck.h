@@ -8,9 +8,9 @@
 #include <QObject>
 #include <QValidator>
 
-class QLineEdit;
-
 #include <optional>
+
+class QLineEdit;
 
 // The character that a typed character becomes, or none when it is discarded.
 std::optional<QChar> AscCheck(QChar typed);
