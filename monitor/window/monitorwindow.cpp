@@ -1,5 +1,6 @@
 #include "monitor/window/monitorwindow.h"
 
+#include "common/physicalkey.h"
 #include "monitor/exchange/requests.h"
 #include "monitor/link/baudtext.h"
 #include "monitor/window/datagrid.h"
@@ -33,6 +34,8 @@ constexpr std::chrono::milliseconds kLampTime{100};
 // was drawn for; at these sizes every caption fits its control.
 constexpr int kWindowFontPixels = 11;
 constexpr int kControlFontPixels = 12;
+constexpr int kNarrowButtonFontPixels = 11;
+constexpr int kComparisonFontPixels = 9;
 
 QString U(const char* utf8)
 {
@@ -71,6 +74,12 @@ MonitorWindow::MonitorWindow(LinkOpener openLink, QWidget* parent)
         if (!qobject_cast<QLabel*>(control) || control->objectName().startsWith("Panel"))
             control->setFont(SansFont(kControlFontPixels));
     }
+    // The 17-pixel reset buttons and the 13-pixel comparison buttons are too
+    // narrow for their captions ("Cp", "!=") at the controls' size.
+    for (QWidget* reset : {m_SpeedButton1, m_SpeedButton2, m_SpeedButton3})
+        reset->setFont(SansFont(kNarrowButtonFontPixels));
+    for (QWidget* comparison : {m_sdHvDn, m_sdHvEq, m_sdHvUp, m_sdHvNe})
+        comparison->setFont(SansFont(kComparisonFontPixels));
     m_TimerRx.setInterval(kLampTime);
     m_TimerTx.setInterval(kLampTime);
     ConnectHandlers();
@@ -500,7 +509,8 @@ void MonitorWindow::NoteBaudBoxConfirmation(QObject* watched, QEvent* event)
 
 bool MonitorWindow::FormKeyDown(QKeyEvent* key)
 {
-    if (key->key() == Qt::Key_X && key->modifiers().testFlag(Qt::AltModifier)) {
+    // Alt+X by the key's place, so that it works with a Russian layout too.
+    if (PhysicalKey(*key) == Qt::Key_X && key->modifiers().testFlag(Qt::AltModifier)) {
         sdExitClick();
         return true;
     }

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+
+#include <algorithm>
 
 std::optional<QChar> AscCheck(QChar typed)
 {
@@ -69,4 +72,54 @@ bool AscCheckFilter::eventFilter(QObject* watched, QEvent* event)
     QCoreApplication::sendEvent(watched, &upper);
     m_resending = false;
     return true;
+}
+
+FilteringValidator::FilteringValidator(CharacterFilter filter, QLineEdit* field, int maxLength)
+    : QValidator(field)
+    , m_filter(filter)
+    , m_maxLength(maxLength)
+    , m_held(field->text())
+{
+}
+
+QValidator::State FilteringValidator::validate(QString& input, int& pos) const
+{
+    QString kept;
+    kept.reserve(input.size());
+    int keptBeforeCursor = 0;
+    for (int i = 0; i < input.size(); ++i) {
+        const std::optional<QChar> passed = m_filter(input[i]);
+        if (!passed)
+            continue;
+        kept += *passed;
+        if (i < pos)
+            ++keptBeforeCursor;
+    }
+    input = kept;
+    pos = keptBeforeCursor;
+    if (m_maxLength > 0 && input.size() > m_maxLength)
+        cutWhatArrived(input, pos);
+    m_held = input;
+    return Acceptable;
+}
+
+// The new text is the held text with one stretch replaced: what lies between
+// their common beginning and common end arrived now, and only as much of it
+// as fits is kept.
+void FilteringValidator::cutWhatArrived(QString& input, int& pos) const
+{
+    const QString& held = m_held;
+    const qsizetype shorter = std::min(held.size(), input.size());
+    qsizetype head = 0;
+    while (head < shorter && held[head] == input[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && held[held.size() - 1 - tail] == input[input.size() - 1 - tail])
+        ++tail;
+    const qsizetype replaced = held.size() - head - tail;
+    const qsizetype room = std::max<qsizetype>(0, m_maxLength - (held.size() - replaced));
+    const QString arrived = input.mid(head, input.size() - head - tail).left(room);
+    input = input.left(head) + arrived + input.right(tail);
+    input.truncate(m_maxLength); // a held text longer than the maximum
+    pos = int(std::min<qsizetype>(head + arrived.size(), input.size()));
 }

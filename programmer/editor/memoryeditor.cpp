@@ -114,8 +114,12 @@ void MemoryEditor::showSelection(ImagePart part, int column, int row)
     m_data->setText(QStringLiteral("D=") + m_image->Cell(part, cell));
 }
 
+// A grid's current cell can move while another tab is shown (a smaller chip
+// moves it into the rows it shows); the labels speak of the shown grid only.
 void MemoryEditor::sgFLASHClick(int column, int row)
 {
+    if (m_tabs->currentIndex() != 0)
+        return;
     showSelection(ImagePart::Flash, column, row);
     const int word = row * MemoryImage::kFlashColumns + column - 1;
     m_mnem->setText(DisassembleWord(HexToWord(m_image->FlashCell(word))));
@@ -123,10 +127,14 @@ void MemoryEditor::sgFLASHClick(int column, int row)
 
 void MemoryEditor::sgEEpromClick(int column, int row)
 {
+    if (m_tabs->currentIndex() != 1)
+        return;
     showSelection(ImagePart::Eeprom, column, row);
 }
 
 void MemoryEditor::sg2000Click(int column, int row)
 {
+    if (m_tabs->currentIndex() != 2)
+        return;
     showSelection(ImagePart::Config, column, row);
 }

@@ -41,6 +41,7 @@ public:
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
         editor->installEventFilter(m_grid->m_keyFilter);
+        editor->setValidator(new FilteringValidator(AscCheck, editor)); // pasted and dropped text too
         const QPersistentModelIndex cell(index);
         QObject::connect(editor, &QLineEdit::textEdited, m_grid, [grid = m_grid, cell, editor] {
             if (cell.isValid())
@@ -88,7 +89,7 @@ MemoryGrid::MemoryGrid(ImageTableModel* model, int columnWidth, int maxCellLengt
     setCurrentIndex(model->index(0, 1));
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid())
+        if (current.isValid() && current.column() > 0)
             emit cellSelected(current.column(), current.row());
     });
     connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
@@ -109,6 +110,19 @@ void MemoryGrid::setShownRows(int rows)
             setRowHidden(row, hide);
     }
     setUpdatesEnabled(true);
+    if (currentIndex().row() >= rows)
+        setCurrentIndex(m_model->index(rows - 1, selectedColumn()));
+}
+
+void MemoryGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (current.isValid() && current.column() == 0) {
+        // The selection model tells its other listeners of the address column
+        // too; they ignore it and hear of column 1 right after.
+        selectionModel()->setCurrentIndex(m_model->index(current.row(), 1), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    QTableView::currentChanged(current, previous);
 }
 
 int MemoryGrid::selectedColumn() const

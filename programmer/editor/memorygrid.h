@@ -21,11 +21,14 @@ public:
 
     ImageTableModel* imageModel() const { return m_model; }
 
-    // Rows shown; the image keeps all its rows whatever is shown.
+    // Rows shown; the image keeps all its rows whatever is shown. A current
+    // cell in a row no longer shown moves up to the last row shown.
     void setShownRows(int rows);
     int shownRows() const { return m_shownRows; }
 
-    // The selected data cell (column 1.., row 0..).
+    // The selected data cell (column 1.., row 0..). The address column is
+    // never current: whatever would make it so (Left, Home, a click, a drag)
+    // makes column 1 of that row current instead.
     int selectedColumn() const;
     int selectedRow() const;
 
@@ -34,6 +37,9 @@ signals:
     void cellSelected(int column, int row);
     // The text in a cell's editor changed and was stored in the cell.
     void cellTextEdited(int column, int row, const QString& text);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void onEditorTextChanged(const QModelIndex& index, QLineEdit* editor);

@@ -41,9 +41,20 @@ bool MaskedHexEdit::isIncomplete() const
     return displayText().contains(QChar(u'_'));
 }
 
+namespace {
+
+// The focus goes to another window (another program, our own dialog or a
+// message box) or to a popup, and comes back with it: the field is not left.
+bool windowSwitch(const QFocusEvent* event)
+{
+    return event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+}
+
+} // namespace
+
 void MaskedHexEdit::focusInEvent(QFocusEvent* event)
 {
-    if (!m_reporting)
+    if (!m_reporting && !windowSwitch(event))
         m_textOnEntry = displayText();
     QLineEdit::focusInEvent(event);
 }
@@ -51,7 +62,7 @@ void MaskedHexEdit::focusInEvent(QFocusEvent* event)
 void MaskedHexEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (m_reporting || !isIncomplete() || displayText() == m_textOnEntry)
+    if (m_reporting || windowSwitch(event) || !isIncomplete() || displayText() == m_textOnEntry)
         return;
     // Report after the focus change has settled, then take the focus back.
     m_reporting = true;

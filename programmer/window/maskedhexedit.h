@@ -3,8 +3,9 @@
 // A fixed-width hexadecimal entry field: every place must hold a hex digit,
 // an unfilled place shows "_", typed letters turn upper case, other
 // characters are discarded. A changed field that is not completely filled
-// cannot be left: leaving it reports the invalid input and the focus
-// returns, until the field is completed or Esc abandons the change.
+// cannot be left for another control of its window: leaving it reports the
+// invalid input and the focus returns, until the field is completed or Esc
+// abandons the change. Switching to another window is not leaving it.
 
 #include <QLineEdit>
 

@@ -1,7 +1,9 @@
 #include "programmer/window/programmerwindow.h"
 
+#include "common/physicalkey.h"
 #include "programmer/adapter/programminglink.h"
 #include "programmer/catalogue/catalogueparser.h"
+#include "programmer/editor/asccheck.h"
 #include "programmer/editor/memoryeditor.h"
 #include "programmer/window/maskedhexedit.h"
 #include "programmer/window/windowoperationhost.h"
@@ -22,6 +24,13 @@ namespace {
 constexpr int kClientWidth = 394;
 constexpr int kClientHeight = 448;
 constexpr int kFontPixelSize = 11;
+constexpr int kDelayDigits = 4;
+
+// What the delay field takes: the digits 0 to 9.
+std::optional<QChar> DelayDigit(QChar typed)
+{
+    return typed >= u'0' && typed <= u'9' ? std::optional<QChar>(typed) : std::nullopt;
+}
 
 } // namespace
 
@@ -101,6 +110,9 @@ void ProgrammerWindow::connectHandlers()
     connect(sbModeP, &QToolButton::clicked, this, &ProgrammerWindow::sbModePClick);
     connect(sdExit, &QToolButton::clicked, this, &ProgrammerWindow::sdExitClick);
     edTprg->installEventFilter(this);
+    // Pasted and dropped text passes the same rule as typed digits, and the
+    // delay never grows past 4 digits (9999 ms) whichever way it is entered.
+    edTprg->setValidator(new FilteringValidator(DelayDigit, edTprg, kDelayDigits));
 }
 
 void ProgrammerWindow::FormCreate()
@@ -134,7 +146,7 @@ bool ProgrammerWindow::eventFilter(QObject* watched, QEvent* event)
         QWidget* focus = QApplication::focusWidget();
         const bool firstReceiver = widget == focus || (focus == nullptr && widget == this);
         if (widget && widget->window() == this && firstReceiver && !key->isAutoRepeat())
-            FormKeyUp(key->key(), key->modifiers());
+            FormKeyUp(PhysicalKey(*key), key->modifiers()); // by place, whatever the layout
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -170,8 +182,7 @@ bool ProgrammerWindow::edTprgKeyPress(QKeyEvent* event)
     const QString typed = event->text();
     if (typed.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false; // a key that types nothing
-    const char16_t c = typed.front().unicode();
-    return !(c >= u'0' && c <= u'9');
+    return !DelayDigit(typed.front());
 }
 
 void ProgrammerWindow::cbRdFLforClick()

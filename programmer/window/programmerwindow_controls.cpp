@@ -48,6 +48,16 @@ QCheckBox* checkBox(QWidget* parent, const QString& caption, bool checked)
     return box;
 }
 
+// The window's font one pixel smaller, for the few captions ("FL=8192",
+// "OscCal", the 14-pixel-high "R") that the window's font makes too wide or
+// too tall for their places.
+QFont smallerFont(const QWidget* control)
+{
+    QFont font = control->font();
+    font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
 struct ToolbarButton {
     QToolButton* ProgrammerWindow::*member;
     const char* name;
@@ -129,8 +139,10 @@ void ProgrammerWindow::buildOptionGroups()
     meBegEE = place(new MaskedHexEdit(2, QStringLiteral("00"), gbWrite), "meBegEE", 87, 47, 26, 17, ru("Запись EE от"));
     meEndEE = place(new MaskedHexEdit(2, QStringLiteral("00"), gbWrite), "meEndEE", 87, 63, 26, 17, ru("Запись EE до"));
     cbPgmCalibr = place(checkBox(gbWrite, QStringLiteral("OscCal"), false), "cbPgmCalibr", 8, 82, 57, 14);
+    cbPgmCalibr->setFont(smallerFont(cbPgmCalibr));
     cbPgmCalibr->hide();
     btRetlw = place(new QPushButton(QStringLiteral("R"), gbWrite), "btRetlw", 68, 82, 17, 14, ru("Запись RETLW"));
+    btRetlw->setFont(smallerFont(btRetlw));
     btRetlw->hide();
     meCalibr = place(new MaskedHexEdit(2, QStringLiteral("80"), gbWrite), "meCalibr", 87, 80, 26, 17, ru("Калибровка 4МГц"));
 
@@ -155,6 +167,8 @@ void ProgrammerWindow::buildConfigurationGroup()
     }
     lbSizeFL = place(new QLabel(QStringLiteral("FL=1024"), gbCFG), "lbSizeFL", 328, 25, 47, 13, ru("Р-р FL,слов"));
     lbSizeEE = place(new QLabel(QStringLiteral("EE=128"), gbCFG), "lbSizeEE", 328, 46, 47, 13, ru("Р-р EE,байт"));
+    lbSizeFL->setFont(smallerFont(lbSizeFL));
+    lbSizeEE->setFont(smallerFont(lbSizeEE));
 
     // The chip-type box sits on the group's frame, above it.
     cbTipPic = place(new QComboBox(this), "cbTipPic", 125, 133, 90, 24, ru("Тип PIC`a"));
@@ -162,6 +176,12 @@ void ProgrammerWindow::buildConfigurationGroup()
     cbTipPic->addItems(ChipTypeNames());
     cbTipPic->setMaxVisibleItems(10);
     cbTipPic->setInsertPolicy(QComboBox::NoInsert);
+    // The box shows the family's first name, not the item chosen, and only a
+    // choice from the list gives it a position. An editable combo box matches
+    // its text to an item whenever its edit loses the focus or gets Enter, and
+    // selects that item as if the user had chosen it; that matching is taken
+    // away.
+    QObject::disconnect(cbTipPic->lineEdit(), &QLineEdit::editingFinished, cbTipPic, nullptr);
     cbTipPic->raise();
 }
 

@@ -1,6 +1,8 @@
 #include "monitor/support/windowfixture.h"
 #include "monitor/window/datagrid.h"
 #include "monitor/window/lamps.h"
+#include "support/captionfit.h"
+#include "support/layoutkeys.h"
 #include "monitor/window/updownspinner.h"
 
 #include <QLabel>
@@ -175,6 +177,27 @@ TEST_F(WindowTest, exitButtonAndAltXEndTheProgramWithThePortButtonUp)
     EXPECT_FALSE(Button("sdOnOfRs")->isChecked());
     PressKey(Qt::Key_X, Qt::AltModifier);
     EXPECT_EQ(exits.count(), 2);
+}
+
+TEST_F(WindowTest, everyCaptionFitsItsControl)
+{
+    for (const std::string& misfit : CaptionsThatDoNotFit(&window))
+        ADD_FAILURE() << misfit;
+}
+
+TEST_F(WindowTest, altXEndsTheProgramWithARussianLayoutActive)
+{
+    QSignalSpy exits(&window, &MonitorWindow::exitRequested);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &window; }));
+    Edit("meAdrHp")->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Edit("meAdrHp"));
+    QKeyEvent che = RussianLayoutXKey(QEvent::KeyPress, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &che);
+    EXPECT_EQ(exits.count(), 0) << "the letter alone is no exit";
+    QKeyEvent altChe = RussianLayoutXKey(QEvent::KeyPress, Qt::AltModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &altChe);
+    EXPECT_EQ(exits.count(), 1);
 }
 
 class ExitTest : public MonitorWindowTest, public testing::WithParamInterface<bool> {};

@@ -279,6 +279,29 @@ TEST_F(ChipOpsWindowTest, FileLoadedDuringAReadGoesIntoTheImageWhileTheReadGoesO
     EXPECT_EQ(window->edText1->text(), ru("PIC считан"));
 }
 
+TEST_F(ChipOpsWindowTest, Pic16f84ChosenFromTheListKeepsItsEraseProgramCycle)
+{
+    VirtualChip& socket = chip(9);
+    chooseChip(9); // the box shows "pic16f84a"
+    QTest::mouseClick(window->cbTipPic->lineEdit(), Qt::LeftButton);
+    pressAndRelease(Qt::Key_Return);
+    pressAndRelease(Qt::Key_Tab);
+    EXPECT_EQ(window->chipPosition(), 9);
+    EXPECT_FALSE(window->sbModeP->isEnabled());
+    EXPECT_TRUE(window->sbModeP->isChecked());
+    EXPECT_EQ(window->sbModeP->text(), "ErsPgm");
+
+    image().SetFlashCell(0, QStringLiteral("2805"));
+    window->meEndFL->setText(QStringLiteral("0001"));
+    socket.startTrace();
+    pressAndRelease(Qt::Key_F5);
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+    EXPECT_EQ(socket.programWord(0), 0x2805);
+    const QStringList trace = socket.traceText().split(u' ');
+    EXPECT_TRUE(trace.contains("08"));
+    EXPECT_FALSE(trace.contains("18") || trace.contains("18?")) << "no programming-only cycle";
+}
+
 TEST_F(ChipOpsWindowTest, TypedChipNameKeepsTheChipLastChosen)
 {
     chooseChip(3);  // pic16f628a

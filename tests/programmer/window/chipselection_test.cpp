@@ -106,6 +106,58 @@ TEST_F(ChipSelection, anotherChipKeepsTheConfigurationWordAndShowsIt)
     EXPECT_EQ(window->cbCfg[0]->currentText(), "ER+"); // 0x13 of 0x3F7F
 }
 
+// The box then shows another name than the item chosen; leaving the box or
+// pressing Enter in it must not turn that name into a choice.
+struct KeptChoiceCase {
+    int position;
+    const char* shown;
+};
+
+class ListChoice : public ProgrammerWindowTest, public ::testing::WithParamInterface<KeptChoiceCase> {
+protected:
+    // Back into the box with the mouse, Enter there, then Tab away.
+    void enterInTheBoxAndLeaveIt()
+    {
+        QTest::mouseClick(window->cbTipPic->lineEdit(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), window->cbTipPic);
+        pressAndRelease(Qt::Key_Return);
+        pressAndRelease(Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), window->cbTipPic);
+    }
+};
+
+TEST_P(ListChoice, staysAsChosenWhenTheBoxLosesTheFocusOrGetsEnter)
+{
+    const KeptChoiceCase& c = GetParam();
+    chooseChip(c.position);
+    EXPECT_EQ(QApplication::focusWidget(), window->edText1); // the box gave the focus away
+    enterInTheBoxAndLeaveIt();
+    EXPECT_EQ(window->chipPosition(), c.position);
+    EXPECT_EQ(window->cbTipPic->currentIndex(), c.position);
+    EXPECT_EQ(window->cbTipPic->currentText(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListChoice, ::testing::Values(
+    KeptChoiceCase{9, "pic16f84a"},
+    KeptChoiceCase{5, "pic12f629"},
+    KeptChoiceCase{6, "pic12f629"},
+    KeptChoiceCase{7, "pic12f629"},
+    KeptChoiceCase{1, "pic16f876a"}),
+    [](const auto& row) { return "position" + std::to_string(row.param.position); });
+
+TEST_F(ChipSelection, typedTextGetsNoListPositionWhenTheBoxIsLeft)
+{
+    chooseChip(7);
+    QTest::mouseClick(window->cbTipPic->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), "pic16f628");
+    pressAndRelease(Qt::Key_Return);
+    pressAndRelease(Qt::Key_Tab);
+    EXPECT_EQ(window->chipPosition(), -1);
+    EXPECT_EQ(window->operationChipPosition(), 7);
+    EXPECT_EQ(window->cbTipPic->currentText(), "pic12f629");
+    EXPECT_EQ(window->lbSizeFL->text(), "FL=1024");
+}
+
 TEST_F(ChipSelection, typingIntoTheBoxReappliesTheFamilyAppliedLast)
 {
     chooseChip(0);
@@ -163,7 +215,7 @@ TEST_F(ChipSelection, aFieldWithoutSelectionKeepsItsBitsWhenAnotherFieldChanges)
 TEST_F(ChipSelection, typingTheConfigurationCellShowsItsFields)
 {
     chooseChip(0);
-    window->tcEditMemory->tabs()->setCurrentIndex(2);
+    showTab(2);
     typeIntoGrid(window->tcEditMemory->sg2000(), 8, 0, "3F7F");
     EXPECT_EQ(image().ConfigCell(7), "3F7F");
     const char* expected[] = {"RC", "вкл", "выкл", "разр", "Hпрг", "выкл", "разр", "выкл", "выкл"};
@@ -173,14 +225,14 @@ TEST_F(ChipSelection, typingTheConfigurationCellShowsItsFields)
 
 TEST_F(ChipSelection, aFifthCharacterInAConfigurationCellIsCut)
 {
-    window->tcEditMemory->tabs()->setCurrentIndex(2);
+    showTab(2);
     typeIntoGrid(window->tcEditMemory->sg2000(), 5, 0, "12345");
     EXPECT_EQ(image().ConfigCell(4), "1234");
 }
 
 TEST_F(ChipSelection, idDigitsFlowBetweenCellsAndTheIdField)
 {
-    window->tcEditMemory->tabs()->setCurrentIndex(2);
+    showTab(2);
     typeIntoGrid(window->tcEditMemory->sg2000(), 2, 0, "3FF5");
     EXPECT_EQ(window->meID->hexText(), "F5FF");
     for (int n : {0, 2, 3})

@@ -1,3 +1,5 @@
+#include "support/captionfit.h"
+#include "support/layoutkeys.h"
 #include "windowfixture.h"
 
 #include <QFile>
@@ -29,6 +31,22 @@ TEST_F(WindowTest, opensWithTheDocumentedState)
     EXPECT_EQ(find<QLineEdit>("meEndRdFL")->toolTip(), ru("Чт FL до"));
     EXPECT_FALSE(find<QToolButton>("sbReadFile")->icon().isNull());
 }
+
+// Every caption fits its control in the window's font, whichever chip shows
+// its sizes and configuration fields; a field's caption also ends before its box.
+class CaptionsFit : public ProgrammerWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CaptionsFit, forTheChipAtPosition)
+{
+    chooseChip(GetParam());
+    for (const std::string& misfit : CaptionsThatDoNotFit(window.get()))
+        ADD_FAILURE() << misfit;
+    for (int n = 0; n < window->chip().FieldCount; ++n)
+        EXPECT_LE(window->lbCfg[n]->geometry().right(), window->cbCfg[n]->geometry().left())
+            << window->lbCfg[n]->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, CaptionsFit, ::testing::Values(0, 1, 2, 3, 5, 9));
 
 TEST_F(WindowTest, theReadCheckBoxesAreNeverBothClear)
 {
@@ -69,6 +87,60 @@ TEST_F(WindowTest, altXEndsTheProgramAndXAloneDoesNot)
     pressAndRelease(Qt::Key_X, Qt::ControlModifier);
     EXPECT_TRUE(window->isVisible());
     pressAndRelease(Qt::Key_X, Qt::AltModifier);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowTest, delayFieldHoldsAtMostFourDigits)
+{
+    window->edTprg->setFocus();
+    window->edTprg->setCursorPosition(2);
+    QTest::keyClicks(window->edTprg, "345");
+    EXPECT_EQ(window->edTprg->text(), "2034");
+    window->edTprg->setCursorPosition(0);
+    QTest::keyClick(window->edTprg, Qt::Key_9);
+    EXPECT_EQ(window->edTprg->text(), "2034") << "a full field takes no digit in front";
+    QApplication::clipboard()->setText("99");
+    QTest::keyClick(window->edTprg, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(window->edTprg->text(), "2034") << "nor a pasted one";
+}
+
+std::string EntryName(TextEntry entry)
+{
+    switch (entry) {
+    case TextEntry::CtrlV: return "CtrlV";
+    case TextEntry::ContextMenuPaste: return "ContextMenuPaste";
+    case TextEntry::Drop: return "Drop";
+    }
+    return {};
+}
+
+// Pasted and dropped text passes the delay field's rule: digits only, at most 4.
+class DelayFieldWholeText : public ProgrammerWindowTest, public ::testing::WithParamInterface<TextEntry> {};
+
+TEST_P(DelayFieldWholeText, keepsOnlyItsFirstFourDigits)
+{
+    window->edTprg->setFocus();
+    enterWhole(GetParam(), "1a2-b3 4x5");
+    EXPECT_EQ(window->edTprg->text(), "1234");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, DelayFieldWholeText, ::testing::Values(
+    TextEntry::CtrlV, TextEntry::ContextMenuPaste,
+    TextEntry::Drop),
+    [](const auto& row) { return EntryName(row.param); });
+
+TEST_F(WindowTest, altXEndsTheProgramWithARussianLayoutActive)
+{
+    window->meID->setFocus();
+    auto pressAndReleaseX = [](Qt::KeyboardModifiers modifiers) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key = RussianLayoutXKey(type, modifiers);
+            QApplication::sendEvent(QApplication::focusWidget(), &key);
+        }
+    };
+    pressAndReleaseX(Qt::NoModifier);
+    EXPECT_TRUE(window->isVisible()) << "the letter alone is no exit";
+    pressAndReleaseX(Qt::AltModifier);
     EXPECT_FALSE(window->isVisible());
 }
 

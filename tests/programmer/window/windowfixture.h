@@ -7,7 +7,13 @@
 #include "programmer/window/maskedhexedit.h"
 #include "programmer/window/programmerwindow.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -22,6 +28,9 @@
 #include <memory>
 
 inline QString ru(const char* text) { return QString::fromUtf8(text); }
+
+// Ways a whole text reaches a field other than typing.
+enum class TextEntry { CtrlV, ContextMenuPaste, Drop };
 
 class ProgrammerWindowTest : public ::testing::Test {
 protected:
@@ -54,19 +63,31 @@ protected:
         return widget;
     }
 
-    // The user picks a chip from the chip-type list.
-    void chooseChip(int position)
+    // The user opens a box's list with a click on its arrow, walks to
+    // `position` with the arrow keys and takes it with Enter.
+    void chooseFromList(QComboBox* box, int position)
     {
-        window->cbTipPic->setCurrentIndex(position);
-        emit window->cbTipPic->activated(position);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); })) << box->objectName().toStdString();
+        int row = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+        for (; row < position; ++row)
+            QTest::keyClick(list, Qt::Key_Down);
+        for (; row > position; --row)
+            QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_FALSE(list->isVisible());
+        // A window manager gives the activation back to the window when its
+        // popup closes; the offscreen platform does not.
+        box->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box->window(); }));
     }
 
+    // The user picks a chip from the chip-type list.
+    void chooseChip(int position) { chooseFromList(window->cbTipPic, position); }
+
     // The user picks option `option` in the configuration field box `field`.
-    void chooseOption(int field, int option)
-    {
-        window->cbCfg[field]->setCurrentIndex(option);
-        emit window->cbCfg[field]->activated(option);
-    }
+    void chooseOption(int field, int option) { chooseFromList(window->cbCfg[field], option); }
 
     // Keys go where the keyboard focus is, as for a user.
     void pressAndRelease(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -75,21 +96,83 @@ protected:
         QTest::keyClick(target, key, modifiers);
     }
 
-    // Types `text` into the selected cell of a grid, opening its editor.
+    // The user clicks a tab of the memory editor.
+    void showTab(int index)
+    {
+        QTabBar* tabs = window->tcEditMemory->tabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        ASSERT_EQ(tabs->currentIndex(), index);
+    }
+
+    // The user scrolls to a grid cell and clicks it.
+    void clickCell(MemoryGrid* grid, int column, int row)
+    {
+        const QModelIndex cell = grid->model()->index(row, column);
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    }
+
+    // Types `text` into a grid cell, clicking it first; the first key opens
+    // the cell's editor.
     void typeIntoGrid(MemoryGrid* grid, int column, int row, const QString& text)
     {
-        grid->setFocus();
-        grid->setCurrentIndex(grid->model()->index(row, column));
-        for (QChar c : text) {
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
-            QTest::keyClick(target, c.toLatin1());
-        }
+        clickCell(grid, column, row);
+        typeIntoFocus(text);
+    }
+
+    void typeIntoFocus(const QString& text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
     }
 
     void pressBackspaceInGrid(MemoryGrid* grid)
     {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
         QTest::keyClick(target, Qt::Key_Backspace);
+    }
+
+    // The user empties the focused line edit (Ctrl+A, Delete) and puts
+    // `text` into it by `entry`.
+    void enterWhole(TextEntry entry, const QString& text)
+    {
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        ASSERT_TRUE(edit->text().isEmpty());
+        switch (entry) {
+        case TextEntry::CtrlV:
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case TextEntry::ContextMenuPaste: {
+            // The menu the right mouse button opens; the user clicks "Paste".
+            QApplication::clipboard()->setText(text);
+            std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+            QAction* paste = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("&Paste")))
+                    paste = action;
+            }
+            ASSERT_NE(paste, nullptr);
+            ASSERT_TRUE(paste->isEnabled());
+            paste->trigger();
+            break;
+        }
+        case TextEntry::Drop: {
+            QMimeData data;
+            data.setText(text);
+            const QPoint at = edit->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &move);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &drop);
+            break;
+        }
+        }
     }
 
     MemoryImage& image() { return window->image(); }
