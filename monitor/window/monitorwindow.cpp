@@ -36,6 +36,7 @@ constexpr int kWindowFontPixels = 11;
 constexpr int kControlFontPixels = 12;
 constexpr int kNarrowButtonFontPixels = 11;
 constexpr int kComparisonFontPixels = 9;
+constexpr int kBitLabelFontPixels = 10;
 
 QString U(const char* utf8)
 {
@@ -80,6 +81,9 @@ MonitorWindow::MonitorWindow(LinkOpener openLink, QWidget* parent)
         reset->setFont(SansFont(kNarrowButtonFontPixels));
     for (QWidget* comparison : {m_sdHvDn, m_sdHvEq, m_sdHvUp, m_sdHvNe})
         comparison->setFont(SansFont(kComparisonFontPixels));
+    // The bit labels have the 12 pixels between their row and the check-boxes.
+    for (int bit = 0; bit < 8; ++bit)
+        findChild<QLabel*>(QStringLiteral("lbBit%1").arg(bit))->setFont(SansFont(kBitLabelFontPixels));
     m_TimerRx.setInterval(kLampTime);
     m_TimerTx.setInterval(kLampTime);
     ConnectHandlers();
