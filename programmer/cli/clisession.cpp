@@ -369,13 +369,13 @@ bool CliSession::loadFileIntoImage()
     const HexFileLoad load = ReadHexFile(m_host.image(), m_request.file);
     if (!load.opened || load.result.fileError)
         return fail(QStringLiteral("%1: %2").arg(m_request.file, load.opened ? kHexFileErrorText : load.errorText));
-    m_host.setStatus(kHexFileLoadedText);
     m_host.applyFileLoad(load.result);
     return true;
 }
 
 int CliSession::program(void (*operation)(OperationHost&, ProgrammingLink&))
 {
+    m_host.setStatus(kHexFileLoadedText);
     operation(m_host, *m_link);
     return ExitStatusForOutcome(m_host.lastStatus(), kChipProgrammed);
 }
@@ -384,6 +384,7 @@ int CliSession::program(void (*operation)(OperationHost&, ProgrammingLink&))
 // programming's own rules; nothing is written to the chip.
 int CliSession::verify()
 {
+    m_host.setStatus(kHexFileLoadedText);
     const ImageCells wanted = ImageCells::Of(m_host.image());
     const VerifyScope scope = VerifyScopeOf(m_host);
     m_host.rdFL = scope.flash.has_value();

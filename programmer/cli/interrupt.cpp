@@ -11,14 +11,20 @@
 namespace {
 std::atomic<int> g_interrupts{0};
 std::atomic<int> g_portDescriptor{-1};
+bool g_terminal = false;  // standard error is a terminal: clear the progress bar first
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free flags");
 
 // Only async-signal-safe calls here: ioctl, write, _exit.
 void OnInterrupt(int /*signal*/)
 {
-    if (g_interrupts.fetch_add(1) == 0)
+    if (g_terminal)
+        (void)!write(STDERR_FILENO, "\r\x1b[K", 4);
+    if (g_interrupts.fetch_add(1) == 0) {
+        static const char kStopping[] = "orsenk-cli: stopping; Ctrl+C again ends at once\n";
+        (void)!write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
         return;
+    }
     const int port = g_portDescriptor.load();
     if (port >= 0) {
         // As the end of a connection: RTS first, then DTR; the clock low.
@@ -34,8 +40,9 @@ void OnInterrupt(int /*signal*/)
 }
 } // namespace
 
-void InstallInterruptHandler()
+void InstallInterruptHandler(bool stderrIsTerminal)
 {
+    g_terminal = stderrIsTerminal;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);

@@ -7,8 +7,9 @@
 // status 4: the operation may be stuck in a long wait or a dead driver.
 
 // Installs the SIGINT handler (without SA_RESTART, so a blocking read of the
-// erase question's answer returns at once).
-void InstallInterruptHandler();
+// erase question's answer returns at once). Each Ctrl+C says on standard
+// error what it does.
+void InstallInterruptHandler(bool stderrIsTerminal);
 
 // Ctrl+C was pressed at least once.
 bool InterruptRequested();

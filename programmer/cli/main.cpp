@@ -33,8 +33,9 @@ int main(int argc, char** argv)
         WriteTo(stderr, QStringLiteral("orsenk-cli: %1\nTry orsenk-cli --help\n").arg(parse.error).toUtf8());
         return kExitBadArguments;
     }
-    InstallInterruptHandler();
-    CliOutput output([](const QByteArray& bytes) { WriteTo(stderr, bytes); }, isatty(STDERR_FILENO) == 1,
+    const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;
+    InstallInterruptHandler(stderrIsTerminal);
+    CliOutput output([](const QByteArray& bytes) { WriteTo(stderr, bytes); }, stderrIsTerminal,
                      parse.request->quiet);
     CliEnvironment environment{output};
     environment.printResult = [](const QByteArray& bytes) { WriteTo(stdout, bytes); };
