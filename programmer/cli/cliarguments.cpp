@@ -141,8 +141,9 @@ CliParse Parser::run(const QStringList& arguments)
     }
     if (files == 1)
         m_request.file = positional[1];
-    if (!m_request.simState.isEmpty() && m_request.port.compare(QStringLiteral("sim"), Qt::CaseInsensitive) != 0) {
-        m_parse.error = QStringLiteral("--sim-state needs --port sim");
+    const bool simPort = m_request.port.compare(QStringLiteral("sim"), Qt::CaseInsensitive) == 0;
+    if ((!m_request.simState.isEmpty() || m_request.simChip) && !simPort) {
+        m_parse.error = QStringLiteral("--sim-state and --sim-chip need --port sim");
         return m_parse;
     }
     if (m_request.command == CliCommand::Read && !m_request.flash && !m_request.eeprom) {

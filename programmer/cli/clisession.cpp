@@ -24,8 +24,6 @@ const QString kChipIdentified = QString::fromUtf8("Тип PIC считан");
 const QString kChipRead = QString::fromUtf8("PIC считан");
 const QString kChipErased = QString::fromUtf8("PIC чистый");
 const QString kChipProgrammed = QString::fromUtf8("Программа - в PIC`e");
-const QString kNotErased = QString::fromUtf8("PIC не стирается");
-const QString kVerifyPrefix = QString::fromUtf8("Ош. a");
 constexpr int kDefaultSimChip = 5;  // the window's chip at start-up, pic12f675
 constexpr int kDeviceIdCell = 6;
 constexpr int kConfigWordCell = 7;
@@ -41,8 +39,7 @@ int ExitStatusForOutcome(const QString& last, const QString& success)
         return kExitNoLink;
     if (last.endsWith(QString::fromUtf8("прервано")) || last.endsWith(QString::fromUtf8("прервана")))
         return kExitInterrupted;
-    if (last.startsWith(kVerifyPrefix) || last == kNotErased)
-        return kExitMismatch;
+    // A verify message, "PIC не стирается", or no result at all.
     return kExitMismatch;
 }
 
@@ -76,7 +73,7 @@ private:
     }
     bool checkBeforeConnecting();
     bool checkFileToLoad();
-    bool checkFileToWrite();
+    bool checkFileToWrite(const QString& path);
     bool loadSimState();
     int saveSimState(int status);
     int chooseChip();
@@ -156,7 +153,9 @@ bool CliSession::checkBeforeConnecting()
         return fail(QStringLiteral("erase asks first, and standard input is not a terminal: give --yes to erase"));
     if (CommandUsesImageFile(m_request.command) && !checkFileToLoad())
         return false;
-    if (m_request.command == CliCommand::Read && !checkFileToWrite())
+    if (m_request.command == CliCommand::Read && !checkFileToWrite(m_request.file))
+        return false;
+    if (!m_request.simState.isEmpty() && !checkFileToWrite(m_request.simState))
         return false;
     return loadSimState();
 }
@@ -172,14 +171,14 @@ bool CliSession::checkFileToLoad()
     return true;
 }
 
-bool CliSession::checkFileToWrite()
+bool CliSession::checkFileToWrite(const QString& path)
 {
-    const QFileInfo file(m_request.file);
+    const QFileInfo file(path);
     if (file.isDir())
-        return fail(QStringLiteral("%1: is a folder").arg(m_request.file));
+        return fail(QStringLiteral("%1: is a folder").arg(path));
     const QFileInfo folder(file.absolutePath());
     if (!folder.isDir() || !folder.isWritable())
-        return fail(QStringLiteral("%1: cannot write into %2").arg(m_request.file, folder.filePath()));
+        return fail(QStringLiteral("%1: cannot write into %2").arg(path, folder.filePath()));
     return true;
 }
 

@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"RangeNotHex", {"program", "a.hex", "--eeprom-range", "00:GG"}, "--eeprom-range"},
         BadArguments{"RangeWithoutColon", {"program", "a.hex", "--eeprom-range", "7F"}, "--eeprom-range"},
         BadArguments{"SimStateOnARealPort", {"identify", "--port", "com1", "--sim-state", "s"}, "--port sim"},
+        BadArguments{"SimChipOnARealPort", {"identify", "--sim-chip", "pic16f84"}, "--port sim"},
         BadArguments{"ReadingNothing", {"read", "a.hex", "--no-flash", "--no-eeprom"}, "--no-flash"},
         BadArguments{"SwitchWithValue", {"erase", "--yes=no"}, "takes no value"}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "pic16f84 (00..3F)"},
         RefusedRequest{"FileBeyondTheChip", {"program", "big.hex"}, "big.hex: Flash words up to 0401"},
         RefusedRequest{"FolderToReadIntoMissing", {"read", "no/such/folder/out.hex"}, "cannot write"},
-        RefusedRequest{"BrokenSimState", {"identify", "--sim-state", "broken.hex"}, "not a virtual adapter state"}),
+        RefusedRequest{"BrokenSimState", {"identify", "--sim-state", "broken.hex"}, "not a virtual adapter state"},
+        RefusedRequest{"SimStateFolderMissing", {"identify", "--sim-state", "no/such/folder/state.hex"}, "cannot write"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_P(RefusedBeforeConnecting, ExitsWithStatus2AndNoLineMoved)
