@@ -3,11 +3,11 @@
 #include "common/hextext.h"
 #include "common/portname.h"
 #include "programmer/adapter/virtualadapterstate.h"
+#include "programmer/catalogue/cataloguetexts.h"
 #include "programmer/chipops/chipoperations.h"
 #include "programmer/chipops/operationsteps.h"
 #include "programmer/cli/clioperationhost.h"
 #include "programmer/cli/imagecomparison.h"
-#include "programmer/catalogue/cataloguetexts.h"
 #include "programmer/cli/portlines.h"
 #include "programmer/image/hexreader.h"
 #include "programmer/image/hexwriter.h"
@@ -341,11 +341,17 @@ int CliSession::readToFile()
     const int status = ExitStatusForOutcome(m_host.lastStatus(), kChipRead);
     if (status != kExitSuccess)
         return status;
+    // A part not read is left out of the file: its range is made empty
+    // (the writer writes nothing when the end lies below the start).
     HexRangeTexts ranges{m_host.begFL, m_host.endFL, m_host.begEE, m_host.endEE};
-    if (!m_request.flash)
-        ranges.begFL = QStringLiteral("0001"), ranges.endFL = QStringLiteral("0000");
-    if (!m_request.eeprom)
-        ranges.begEE = QStringLiteral("01"), ranges.endEE = QStringLiteral("00");
+    if (!m_request.flash) {
+        ranges.begFL = QStringLiteral("0001");
+        ranges.endFL = QStringLiteral("0000");
+    }
+    if (!m_request.eeprom) {
+        ranges.begEE = QStringLiteral("01");
+        ranges.endEE = QStringLiteral("00");
+    }
     const HexSaveResult saved = SaveHexLines(m_request.file, WriteHexLines(m_host.image(), ranges));
     if (!saved.ok) {
         fail(QStringLiteral("%1: %2").arg(m_request.file, saved.errorText));

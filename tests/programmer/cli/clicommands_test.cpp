@@ -170,6 +170,22 @@ TEST_F(CliFixture, ProgramReadAndVerifyRoundTripThroughTheStateFile)
     EXPECT_TRUE(lines.contains(":104000000100020003000400FF3FFF3FC307623FBF\r"));
 }
 
+TEST_F(CliFixture, ReadWritesOnlyWhatItRead)
+{
+    writeState([](VirtualAdapter& adapter) { adapter.chip(kPic16f84).setProgramWord(0x10, 0x2805); });
+    const CliRun run = runCli(QStringList{QStringLiteral("read"), path(QStringLiteral("part.hex")),
+                                          QStringLiteral("--chip"), QStringLiteral("pic16f84"),
+                                          QStringLiteral("--flash-range"), QStringLiteral("10:1F"),
+                                          QStringLiteral("--no-eeprom")}
+                              + simArguments());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QByteArray expected = HexRecord(0x20, WordBytes({0x2805, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF}))
+                                + HexRecord(0x30, WordBytes(QList<int>(8, 0x3FFF)))
+                                + HexRecord(0x4000, WordBytes({0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF}))
+                                + ":00000001FF\r\n";
+    EXPECT_EQ(readFile(QStringLiteral("part.hex")), expected) << "no EEPROM record: the EEPROM was not read";
+}
+
 TEST_F(CliFixture, HelpListsCommandsOptionsAndExitStatuses)
 {
     const CliRun run = runCli({QStringLiteral("--help")});
