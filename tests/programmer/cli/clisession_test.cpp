@@ -5,6 +5,7 @@
 
 #include "programmer/cli/cliarguments.h"
 #include "programmer/cli/clisession.h"
+#include "programmer/cli/terminalquestion.h"
 
 namespace {
 
@@ -76,6 +77,33 @@ TEST_P(EraseQuestion, AtATerminalIsAskedOnceTheLinkIsConfirmed)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(adapter.chip(kPic12f675).programWord(0), GetParam().wordAfter);
     EXPECT_FALSE(adapter.isOpen());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Session, CtrlCBeforeTheFirstWordStillStopsTheReadAndDropsTheLines)
+{
+    // Unlike the window's Esc, Ctrl+C is not forgotten when an operation
+    // starts: one pressed while the port opened stops the read at its first word.
+    environment.interrupted = [] { return true; };
+    adapter.chip(kPic12f675).startTrace();
+    EXPECT_EQ(run({QStringLiteral("read"), path(QStringLiteral("out.hex"))}), kExitInterrupted);
+    EXPECT_EQ(lines().last(), ru("Чтение Flash прервано"));
+    EXPECT_FALSE(adapter.isOpen());
+    EXPECT_FALSE(adapter.rts());
+    EXPECT_FALSE(adapter.dtr());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.hex"))));
+    EXPECT_EQ(adapter.chip(kPic12f675).traceText().count(QStringLiteral(">")), 1) << "one word read";
+}
+
+TEST(EraseQuestionAnswer, OnlyYesErases)
+{
+    for (const char* yes : {"y", "YES", " да ", "Д"})
+        EXPECT_EQ(EraseAnswerForLine(ru(yes)), EraseAnswer::Proceed) << yes;
+    for (const char* no : {"", "n", "нет", "yes please"})
+        EXPECT_EQ(EraseAnswerForLine(ru(no)), EraseAnswer::Cancel) << no;
 }
 
 } // namespace
