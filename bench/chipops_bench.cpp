@@ -3,7 +3,8 @@
 //     bytes) of a virtual pic16f876 through the real window, against the
 //     same line sequence sent without any window: the window's ratio;
 //   - programming 256 differing words of a virtual pic12f675 through the
-//     window (erase/program cycles of 5 ms), against 256 x 5 ms.
+//     window, against 256 times the chip's erase/program wait from the
+//     programmer's cycle table.
 // Each figure is the median of several runs; the busy loops of the clock make
 // the read CPU-bound, so on a shared machine the fastest runs are shown too. Run with QT_QPA_PLATFORM=offscreen.
 
@@ -11,6 +12,7 @@
 
 #include "programmer/adapter/progcmd.h"
 #include "programmer/adapter/programminglink.h"
+#include "programmer/chipops/cyclewaits.h"
 #include "programmer/window/maskedhexedit.h"
 #include "programmer/window/programmerwindow.h"
 
@@ -155,15 +157,16 @@ void BenchProgramming(ProgrammerWindow& window)
     std::sort(flashParts.begin(), flashParts.end());
     const double total = totals[totals.size() / 2];
     const double flashPart = flashParts[flashParts.size() / 2];
-    const double ideal = kWords * 5.0;
+    const int cycleMs = CycleWaitsFor(kPic12f675).eraseProgramMs;
+    const double ideal = kWords * double(cycleMs);
     std::printf("program status: %s\n", qPrintable(window.edText1->text()));
     std::printf("Program %d differing words of a virtual pic12f675 through the window (median of %d)\n", kWords,
                 kRuns);
-    std::printf("  total (connection included): %8.1f ms against %d x 5 ms = %.0f ms: ratio %.3f (limit 1.10)\n",
-                total, kWords, ideal, total / ideal);
+    std::printf("  total (connection included): %8.1f ms against %d x %d ms = %.0f ms: ratio %.3f (limit 1.10)\n",
+                total, kWords, cycleMs, ideal, total / ideal);
     std::printf("  Flash part alone:             %8.1f ms: ratio %.3f\n", flashPart, flashPart / ideal);
     Summary("program 256 words on a pic12f675, median", total, "ms");
-    Summary("program 256 words / 256 x 5 ms", total / ideal, "ratio", "<=1.10");
+    Summary("program 256 words / 256 x table's cycle wait", total / ideal, "ratio", "<=1.10");
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // Measures the programming link's timing on this machine:
 //   - WaitMs(n) for n = 1, 5, 10, 20: median and largest overshoot over 50 waits;
 //   - the cost of one ClockPulse on the virtual adapter (chip powered, idle);
-//   - programming 256 words on the virtual chip against 256 x 5 ms.
+//   - programming 256 words on a virtual pic12f675 against 256 times its
+//     erase/program wait from the programmer's cycle table.
 
 #include "summary.h"
 
 #include "programmer/adapter/programminglink.h"
 #include "programmer/adapter/progcmd.h"
+#include "programmer/chipops/cyclewaits.h"
 
 #include <QCoreApplication>
 
@@ -20,13 +22,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kPic12f675 = 5;
 
 struct BenchHost : LinkHost {
     QString portName() const override { return QStringLiteral("sim"); }
     QString delayText() const override { return QStringLiteral("20"); }
     void setDelayText(const QString&) override {}
     void setStatus(const QString& text) override { std::printf("status: %s\n", qPrintable(text)); }
-    int chipTypePosition() const override { return 5; }
+    int chipTypePosition() const override { return kPic12f675; }
 };
 
 double Microseconds(Clock::duration d)
@@ -79,20 +82,21 @@ void BenchClockPulse(ProgrammingLink& link)
 void BenchProgramming(ProgrammingLink& link)
 {
     constexpr int kWords = 256;
+    const int cycleMs = CycleWaitsFor(kPic12f675).eraseProgramMs;
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < kWords; ++i) {
         link.SendCommand(ProgCmd::LoadDataProgramMemory);
         link.SendWord(static_cast<quint16>(i));
         link.SendCommand(ProgCmd::BeginEraseProgrammingCycle);
-        link.WaitMs(5);
+        link.WaitMs(cycleMs);
         link.SendCommand(ProgCmd::ReadDataProgramMemory);
         if (link.ReadWord() != i)
             std::printf("  word %d did not verify\n", i);
         link.SendCommand(ProgCmd::IncrementAddress);
     }
     const double elapsed = Microseconds(Clock::now() - start);
-    std::printf("Programming %d words (load, 0x08, 5 ms, read, increment): %.1f ms, %.4f x 256 x 5 ms\n", kWords,
-                elapsed / 1000.0, elapsed / (kWords * 5000.0));
+    std::printf("Programming %d words (load, 0x08, %d ms, read, increment): %.1f ms, %.4f x %d x %d ms\n", kWords,
+                cycleMs, elapsed / 1000.0, elapsed / (kWords * cycleMs * 1000.0), kWords, cycleMs);
 }
 
 } // namespace
@@ -109,7 +113,7 @@ int main(int argc, char** argv)
     link.CloseProgrammer();
     if (!link.OpenProgrammer())
         return 1;
-    link.virtualAdapter()->chip(5).restoreFactoryState();
+    link.virtualAdapter()->chip(kPic12f675).restoreFactoryState();
     BenchProgramming(link);
     link.CloseProgrammer();
     return 0;

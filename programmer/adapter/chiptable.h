@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <chrono>
 #include <initializer_list>
 
 // How a chip is erased as a whole.
@@ -23,6 +24,14 @@ enum class EraseMethod {
 struct ProtectionLevel {
     quint16 pattern;
     int firstProtectedWord;
+};
+
+// The longest a chip's timed cycles take (worst case over voltage and
+// temperature). A cycle given less time is cut short and changes nothing.
+struct CycleTimes {
+    std::chrono::milliseconds eraseProgram;  // Begin Erase/Programming Cycle on one location
+    std::chrono::milliseconds programOnly;   // Begin Programming Only Cycle
+    std::chrono::milliseconds erase;         // any erase of a whole memory, Chip Erase included
 };
 
 struct ChipType {
@@ -40,6 +49,7 @@ struct ChipType {
     // Protection levels by pattern; a pattern not listed protects the whole memory.
     std::array<ProtectionLevel, 3> programProtectionLevels;
     quint16 dataProtectionMask;     // all ones: data memory not protected
+    CycleTimes cycles;
 };
 
 namespace ChipTable {
@@ -71,41 +81,52 @@ inline constexpr quint16 kFactoryCalibrationWord = 0x3480;  // RETLW 0x80
 inline constexpr quint16 kFactoryBandGapBits = 0x2000;      // band-gap bits 13:12 = 10
 inline constexpr quint16 kBandGapBits = 0x3000;
 
+// Mid-range Flash parts: an erase/program cycle within 5 ms, a programming-only
+// cycle within 1 ms, a bulk or chip erase within 10 ms.
+inline constexpr CycleTimes kMidRangeCycles{std::chrono::milliseconds{5}, std::chrono::milliseconds{1},
+                                             std::chrono::milliseconds{10}};
+// PIC16F87X programming specification (DS39025, Table 6-1): an erase takes up
+// to 4 ms and programming up to 4 ms; Begin Erase/Programming Cycle erases and
+// then programs (8 ms), Begin Programming Only Cycle only programs (4 ms).
+// Erasing the whole chip keeps the 10 ms of the other parts.
+inline constexpr CycleTimes kPic16f87xCycles{std::chrono::milliseconds{8}, std::chrono::milliseconds{4},
+                                              std::chrono::milliseconds{10}};
+
 // List positions of the chip-type box.
 inline constexpr int kChipTypeCount = 10;
 
 inline constexpr std::array<ChipType, kChipTypeCount> kChipTypes{{
     {"pic16f876", 8192, 256, kCommonCommands | kSetupPairCommands | kProgramOnlyCommands,
      EraseMethod::SetupPair, false, 0x3BFF, 0x0400, 0x09E7, false,
-     0x3030, {{{0x1010, 0x1000}, {0x2020, 0x1F00}, {0x0000, 0}}}, 0x0100},
+     0x3030, {{{0x1010, 0x1000}, {0x2020, 0x1F00}, {0x0000, 0}}}, 0x0100, kPic16f87xCycles},
     {"pic16f876a", 8192, 256,
      kCommonCommands | kBulkEraseCommands | kProgramOnlyCommands | kChipEraseCommands,
      EraseMethod::ChipErase, true, 0x2FCF, 0x1030, 0x0E07, false,
-     0x2000, kWholeMemoryOnly, 0x0100},
+     0x2000, kWholeMemoryOnly, 0x0100, kMidRangeCycles},
     {"pic16f628", 2048, 128, kCommonCommands | kSetupPairCommands | kProgramOnlyCommands,
      EraseMethod::SetupPair, false, 0x3DFF, 0x0200, 0x07C3, false,
-     0x3C00, {{{0x1400, 0x0200}, {0x2800, 0x0400}, {0x0000, 0}}}, 0x0100},
+     0x3C00, {{{0x1400, 0x0200}, {0x2800, 0x0400}, {0x0000, 0}}}, 0x0100, kMidRangeCycles},
     {"pic16f628a", 2048, 128, kCommonCommands | kBulkEraseCommands,
      EraseMethod::BulkErase, false, 0x21FF, 0x1E00, 0x1066, false,
-     0x2000, kWholeMemoryOnly, 0x0100},
+     0x2000, kWholeMemoryOnly, 0x0100, kMidRangeCycles},
     {"pic12f629", 1024, 128, kCommonCommands | kBulkEraseCommands,
      EraseMethod::BulkErase, false, 0x31FF, 0x0000, 0x0F82, true,
-     0x0080, kWholeMemoryOnly, 0x0100},
+     0x0080, kWholeMemoryOnly, 0x0100, kMidRangeCycles},
     {"pic12f675", 1024, 128, kCommonCommands | kBulkEraseCommands,
      EraseMethod::BulkErase, false, 0x31FF, 0x0000, 0x0FC4, true,
-     0x0080, kWholeMemoryOnly, 0x0100},
+     0x0080, kWholeMemoryOnly, 0x0100, kMidRangeCycles},
     {"pic16f630", 1024, 128, kCommonCommands | kBulkEraseCommands,
      EraseMethod::BulkErase, false, 0x31FF, 0x0000, 0x10C3, true,
-     0x0080, kWholeMemoryOnly, 0x0100},
+     0x0080, kWholeMemoryOnly, 0x0100, kMidRangeCycles},
     {"pic16f676", 1024, 128, kCommonCommands | kBulkEraseCommands,
      EraseMethod::BulkErase, false, 0x31FF, 0x0000, 0x10E3, true,
-     0x0080, kWholeMemoryOnly, 0x0100},
+     0x0080, kWholeMemoryOnly, 0x0100, kMidRangeCycles},
     {"pic16f84a", 1024, 64, kCommonCommands | kSetupPairCommands | kProgramOnlyCommands,
      EraseMethod::SetupPair, false, 0x3FFF, 0x0000, 0x0562, false,
-     0x3FF0, kWholeMemoryOnly, 0x3FF0},
+     0x3FF0, kWholeMemoryOnly, 0x3FF0, kMidRangeCycles},
     {"pic16f84", 1024, 64, kCommonCommands | kSetupPairCommands,
      EraseMethod::SetupPair, false, 0x3FFF, 0x0000, kNoDeviceId, false,
-     0x3FF0, kWholeMemoryOnly, 0x3FF0},
+     0x3FF0, kWholeMemoryOnly, 0x3FF0, kMidRangeCycles},
 }};
 
 } // namespace ChipTable

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 constexpr int kLinkCheckIncrements = 10001;
@@ -88,6 +89,7 @@ ProgrammerLines& ProgrammingLink::DefaultLinesFor(const QString& portName)
 
 bool ProgrammingLink::OpenProgrammer()
 {
+    m_connectionLost = false;
     const QString portName = m_host.portName();
     ProgrammerLines& lines = m_linesForPort(portName);
     if (!lines.open(portName)) {
@@ -98,22 +100,23 @@ bool ProgrammingLink::OpenProgrammer()
     ClampProgrammingDelay();
 
     // Clock and data low, no programming voltage.
-    m_lines->setRts(false);
-    m_lines->setDtr(false);
-    m_lines->setBreak(false);
+    if (!SetRts(false) || !SetDtr(false) || !SetBreak(false))
+        return false;
     WaitMs(static_cast<int>(kLinesLowWait.count()));
     // Program mode with clock and data held low.
-    m_lines->setRts(true);
+    if (!SetRts(true))
+        return false;
     WaitMs(ProgrammingDelayMs());
 
     // Link check: the adapter returns the data line on DSR.
-    m_lines->setDtr(true);
+    if (!SetDtr(true))
+        return false;
     SpinIncrements(kLinkCheckIncrements);
-    UpdateModemStatus();
-    m_lines->setDtr(false);
+    if (!UpdateModemStatus() || !SetDtr(false))
+        return false;
     if (DsrOn()) {
         WaitMs(ProgrammingDelayMs());
-        return true;
+        return !m_connectionLost;
     }
     m_lines->setRts(false);
     m_lines->close();
@@ -135,31 +138,27 @@ void ProgrammingLink::ClampProgrammingDelay()
         m_host.setDelayText(QString::number(kMaxDelayMs));
 }
 
-// Read afresh for every wait and not clamped: the field can be edited while
-// an operation runs. A value of 0 or less waits not at all; a text that is no
-// number waits the shortest clamped delay, 20 ms, so nothing ever stalls.
+// Read afresh for every wait, since the field can be edited while an
+// operation runs, and kept in the range the open enforces: a delay typed
+// during an operation can neither hold the programming voltage on for long
+// nor shorten the chip's settling time. The field itself is left as typed.
 int ProgrammingLink::ProgrammingDelayMs() const
 {
     const std::optional<qint64> delay = ReadDelayText(m_host.delayText());
     if (!delay)
         return kMinDelayMs;
-    return static_cast<int>(std::clamp<qint64>(*delay, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+    return static_cast<int>(std::clamp<qint64>(*delay, kMinDelayMs, kMaxDelayMs));
 }
 
 void ProgrammingLink::RestartProgramMode(ClearOrder order)
 {
-    if (m_lines == nullptr)
+    const bool cleared = order == ClearOrder::RtsFirst ? SetRts(false) && SetDtr(false)
+                                                       : SetDtr(false) && SetRts(false);
+    if (!cleared)
         return;
-    if (order == ClearOrder::RtsFirst) {
-        m_lines->setRts(false);
-        m_lines->setDtr(false);
-    } else {
-        m_lines->setDtr(false);
-        m_lines->setRts(false);
-    }
     WaitMs(static_cast<int>(kLinesLowWait.count()));
-    m_lines->setRts(true);
+    if (!SetRts(true))
+        return;
     WaitMs(ProgrammingDelayMs());
 }
 
@@ -173,6 +172,8 @@ void ProgrammingLink::CloseProgrammerDtrFirst()
     EndConnection(true);
 }
 
+// The operation's last step. Its result stands even if the port vanishes
+// now: the lines are dropped as far as they still answer and the port closed.
 void ProgrammingLink::EndConnection(bool dtrFirst)
 {
     if (m_lines == nullptr)
@@ -189,12 +190,63 @@ void ProgrammingLink::EndConnection(bool dtrFirst)
     m_lines = nullptr;
 }
 
-void ProgrammingLink::UpdateModemStatus()
+void ProgrammingLink::AbandonConnection()
+{
+    DropConnection(false);
+}
+
+// The programming voltage goes first; a line that no longer answers is left.
+void ProgrammingLink::DropConnection(bool reportLostLink)
 {
     if (m_lines == nullptr)
         return;
-    if (const std::optional<bool> dsr = m_lines->readDsr())
-        m_dsrOn = *dsr;
+    ProgrammerLines* lines = std::exchange(m_lines, nullptr);
+    m_connectionLost = true;
+    m_timer1.stop();  // a wait in progress ends
+    lines->setRts(false);
+    lines->setDtr(false);
+    lines->setBreak(false);
+    lines->close();
+    if (reportLostLink)
+        m_host.setStatus(QStringLiteral("Нет связи"));
+}
+
+bool ProgrammingLink::SetRts(bool on)
+{
+    return Drive(&ProgrammerLines::setRts, on);
+}
+
+bool ProgrammingLink::SetDtr(bool on)
+{
+    return Drive(&ProgrammerLines::setDtr, on);
+}
+
+bool ProgrammingLink::SetBreak(bool on)
+{
+    return Drive(&ProgrammerLines::setBreak, on);
+}
+
+bool ProgrammingLink::Drive(bool (ProgrammerLines::*set)(bool), bool on)
+{
+    if (m_lines == nullptr)
+        return false;
+    if ((m_lines->*set)(on))
+        return true;
+    DropConnection(true);
+    return false;
+}
+
+bool ProgrammingLink::UpdateModemStatus()
+{
+    if (m_lines == nullptr)
+        return false;
+    const std::optional<bool> dsr = m_lines->readDsr();
+    if (!dsr) {
+        DropConnection(true);
+        return false;
+    }
+    m_dsrOn = *dsr;
+    return true;
 }
 
 // --- bit level --------------------------------------------------------------------
@@ -204,21 +256,20 @@ void ProgrammingLink::UpdateModemStatus()
 // serial driver, and no timer bounds it.
 void ProgrammingLink::ClockPulse()
 {
-    if (m_lines == nullptr)
+    if (!SetBreak(true))
         return;
-    m_lines->setBreak(true);
     SpinIncrements(kPulsePhaseIncrements);
-    m_lines->setBreak(false);
+    if (!SetBreak(false))
+        return;
     SpinIncrements(kPulsePhaseIncrements);
 }
 
 // Six bits, least significant first; data is stable on DTR for the whole pulse.
 void ProgrammingLink::SendCommand(quint8 code)
 {
-    if (m_lines == nullptr)
-        return;
     for (int bit = 0; bit < 6; ++bit) {
-        m_lines->setDtr(((code >> bit) & 1) != 0);
+        if (!SetDtr(((code >> bit) & 1) != 0))
+            return;
         ClockPulse();
     }
 }
@@ -227,26 +278,27 @@ void ProgrammingLink::SendCommand(quint8 code)
 // bit 0 of every 14-bit value). Bit 15 is not sent.
 void ProgrammingLink::SendWord(quint16 word)
 {
-    if (m_lines == nullptr)
-        return;
     const auto frame = static_cast<quint16>(word << 1);
     for (int bit = 0; bit < 16; ++bit) {
-        m_lines->setDtr(((frame >> bit) & 1) != 0);
+        if (!SetDtr(((frame >> bit) & 1) != 0))
+            return;
         ClockPulse();
     }
 }
 
 // DTR set releases the data line to the chip; each sample is taken after a
-// complete pulse. The start bit falls out, the stop bit is masked off.
+// complete pulse. The start bit falls out, the stop bit is masked off. When
+// the connection is lost part way the value means nothing: callers check
+// ConnectionLost.
 quint16 ProgrammingLink::ReadWord()
 {
-    if (m_lines == nullptr)
+    if (!SetDtr(true))
         return 0;
-    m_lines->setDtr(true);
     quint16 word = 0;
     for (int sample = 0; sample < 16; ++sample) {
         ClockPulse();
-        UpdateModemStatus();
+        if (!UpdateModemStatus())
+            return 0;
         if (DsrOn())
             word |= 0x8000;
         word >>= 1;
@@ -262,7 +314,7 @@ quint16 ProgrammingLink::ReadWord()
 void ProgrammingLink::WaitMs(int n)
 {
     m_lastWaitMs = n;
-    if (n <= 0)
+    if (n <= 0 || m_connectionLost)
         return;
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
@@ -271,7 +323,10 @@ void ProgrammingLink::WaitMs(int n)
     // tenth of a millisecond or more after its time, which a chip's 5 ms
     // cycle per word would pay 256 times over. The last millisecond is spent
     // processing events without sleeping and ends right at the deadline.
+    // A connection abandoned meanwhile (the window closing) ends the wait.
     for (;;) {
+        if (m_connectionLost)
+            return;
         const auto remaining = deadline - Clock::now();
         if (remaining <= kSpinTail)
             break;
@@ -282,7 +337,7 @@ void ProgrammingLink::WaitMs(int n)
         while (m_timer1.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    while (Clock::now() < deadline)
+    while (Clock::now() < deadline && !m_connectionLost)
         QCoreApplication::processEvents();
 }
 

@@ -7,6 +7,11 @@
 // of SendCommand, SendWord, ReadWord, WaitMs and RestartProgramMode; last the
 // end of the connection (CloseProgrammer, or CloseProgrammerDtrFirst for the
 // erase). A data word always directly follows the command that announces it.
+//
+// A line or status call that fails means the adapter is gone (a USB adapter
+// pulled out): the link drops what lines it can, closes the port and says
+// "Нет связи" at once; every later call of the connection does nothing and
+// ConnectionLost() tells the running operation to stop where it is.
 
 #include "programmer/adapter/linkhost.h"
 #include "programmer/adapter/programmerlines.h"
@@ -54,12 +59,20 @@ public:
     void CloseProgrammer();          // RTS cleared, then DTR; port closed
     void CloseProgrammerDtrFirst();  // DTR cleared, then RTS; port closed (the erase)
 
+    // The connection ended before its operation did: a line or status call
+    // failed, or AbandonConnection was called. Cleared by the next open.
+    bool ConnectionLost() const { return m_connectionLost; }
+    // Ends the connection at once (the window is closing): lines dropped,
+    // port closed, any wait cut short. The running operation sees
+    // ConnectionLost and stops; nothing is reported.
+    void AbandonConnection();
+
     // The in-progress mark of the chip operations.
     bool ChipBusy() const { return m_chipBusy; }
     void SetChipBusy(bool busy) { m_chipBusy = busy; }
 
     // The programming delay as the waits use it: the delay field's text read
-    // afresh, not clamped (see the .cpp for empty or unreadable text).
+    // afresh and brought into 20..1000 ms; an empty or unreadable text is 20.
     int ProgrammingDelayMs() const;
 
     // The virtual adapter behind port "sim", when the link has one.
@@ -71,9 +84,16 @@ public:
 private:
     void Timer1Timer();
     void ClampProgrammingDelay();
-    void UpdateModemStatus();
+    // Each drives one line or reads the status; false when the connection is
+    // gone or the call failed (which loses the connection).
+    bool SetRts(bool on);
+    bool SetDtr(bool on);
+    bool SetBreak(bool on);
+    bool Drive(bool (ProgrammerLines::*set)(bool), bool on);
+    bool UpdateModemStatus();
     bool DsrOn() const { return m_dsrOn; }
     void EndConnection(bool dtrFirst);
+    void DropConnection(bool reportLostLink);
     ProgrammerLines& DefaultLinesFor(const QString& portName);
     void SetUpTimer();
 
@@ -83,7 +103,8 @@ private:
     SerialPortLines m_serialLines;
     LinesForPort m_linesForPort;
     ProgrammerLines* m_lines = nullptr;  // valid from a good OpenProgrammer to the end of the connection
-    bool m_dsrOn = false;                // the last modem status read; kept when a status call fails
+    bool m_dsrOn = false;                // the last modem status read
+    bool m_connectionLost = false;
     bool m_chipBusy = false;
     int m_lastWaitMs = 0;
     QTimer m_timer1;

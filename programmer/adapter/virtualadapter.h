@@ -8,9 +8,25 @@
 #include "programmer/adapter/programmerlines.h"
 #include "programmer/adapter/virtualchip.h"
 
+#include <QStringList>
+
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
+
+// One call the host made on the adapter, for tests that assert line orders
+// and the time between line changes.
+struct LineEvent {
+    using Clock = std::chrono::steady_clock;
+    enum class Kind { Open, Close, Rts, Dtr, Break, Dsr };
+    Kind kind;
+    bool level = false;   // the level set (Rts, Dtr, Break) or read (Dsr)
+    bool failed = false;  // the call failed: the adapter was pulled out
+    Clock::time_point at{};
+};
 
 class VirtualAdapter final : public ProgrammerLines
 {
@@ -39,6 +55,20 @@ public:
     // nothing in its socket (the data line stays released).
     void setNoAdapter(bool on) { m_noAdapter = on; }
     void setSocketEmpty(bool on) { m_socketEmpty = on; }
+    // The adapter is pulled out (an unplugged USB adapter) after `calls` more
+    // line and status calls: every later call fails, the target loses its
+    // power and the port cannot be opened again. nullopt plugs it back in.
+    void pullAfterCalls(std::optional<long> calls);
+    bool pulled() const { return m_pulled; }
+    // Line and status calls made since the adapter was built, failed ones included.
+    long lineCalls() const { return m_lineCalls; }
+
+    // Trace of every call, timestamped; off until started.
+    void startLineTrace();
+    const std::vector<LineEvent>& lineTrace() const { return m_lineTrace; }
+    // The trace in short words: "open", "close", "rts1", "dtr0", "brk1",
+    // "dsr1" (DSR read on), each with "!" when the call failed.
+    QStringList lineTraceWords() const;
 
     bool rts() const { return m_rts; }
     bool dtr() const { return m_dtr; }
@@ -46,6 +76,13 @@ public:
 
 private:
     VirtualChip* poweredChip();
+    // Counts one line or status call; false when it fails (the adapter is out).
+    bool lineCallTakes(LineEvent::Kind kind, bool level);
+    void recordLine(LineEvent::Kind kind, bool level, bool failed);
+    void pullOut();
+    void applyRts(bool on);
+    void applyBreak(bool on);
+    bool dataLine();  // the data line as DSR returns it
 
     std::array<std::unique_ptr<VirtualChip>, ChipTable::kChipTypeCount> m_chips;
     std::function<int()> m_chooser;
@@ -57,4 +94,9 @@ private:
     bool m_rts = false;
     bool m_dtr = false;
     bool m_break = false;
+    std::optional<long> m_callsUntilPulled;
+    bool m_pulled = false;
+    long m_lineCalls = 0;
+    bool m_tracingLines = false;
+    std::vector<LineEvent> m_lineTrace;
 };

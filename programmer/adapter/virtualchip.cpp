@@ -58,7 +58,6 @@ void VirtualChip::powerUp()
     m_dataLatch = kBlankByte;
     m_previousCommand = 0xFF;
     m_setupPairArmed = false;
-    m_chipEraseArmed = false;
     m_heldWrite.reset();
     record(ChipEvent::Kind::PowerUp);
 }
@@ -151,9 +150,7 @@ void VirtualChip::decode(quint8 code)
     record(ChipEvent::Kind::Command, code);
 
     const bool setupPairArmed = m_setupPairArmed;
-    const bool chipEraseArmed = m_chipEraseArmed;
     m_setupPairArmed = code == BulkEraseSetup2 && m_previousCommand == BulkEraseSetup1;
-    m_chipEraseArmed = code == ChipErase;
     m_previousCommand = code;
     const std::optional<HeldWrite> held = std::exchange(m_heldWrite, std::nullopt);
 
@@ -177,25 +174,29 @@ void VirtualChip::decode(quint8 code)
         incrementAddress();
         break;
     case BeginEraseProgrammingCycle:
-        if ((setupPairArmed && m_address == kConfigurationWordAddress) || chipEraseArmed)
-            startCycle(CycleKind::EraseAll, kEraseCycle);
+        if (setupPairArmed && m_address == kConfigurationWordAddress)
+            startCycle(CycleKind::EraseAll, m_type.cycles.erase);
         else
-            startCycle(CycleKind::EraseProgram, kEraseProgramCycle);
+            startCycle(CycleKind::EraseProgram, m_type.cycles.eraseProgram);
         break;
     case BeginProgrammingOnlyCycle:
-        startCycle(CycleKind::ProgramOnly, kProgramOnlyCycle);
+        startCycle(CycleKind::ProgramOnly, m_type.cycles.programOnly);
         break;
     case BulkEraseProgramMemory:
-        startCycle(CycleKind::BulkEraseProgram, kEraseCycle);
+        startCycle(CycleKind::BulkEraseProgram, m_type.cycles.erase);
         break;
     case BulkEraseDataMemory:
-        startCycle(CycleKind::BulkEraseData, kEraseCycle);
+        startCycle(CycleKind::BulkEraseData, m_type.cycles.erase);
+        break;
+    case ChipErase:
+        // Internally timed from the command on: the next clock edge must wait for it.
+        startCycle(CycleKind::EraseAll, m_type.cycles.erase);
         break;
     case EndProgramming:
         if (held)
             writeLocation(held->address, held->latch, held->value, true);
         break;
-    default:  // the setup commands and Chip Erase only arm the next cycle
+    default:  // the setup commands only arm the next cycle
         break;
     }
 }
@@ -225,10 +226,10 @@ void VirtualChip::incrementAddress()
 
 // --- cycles -----------------------------------------------------------------
 
-void VirtualChip::startCycle(CycleKind kind, std::chrono::microseconds minimum)
+void VirtualChip::startCycle(CycleKind kind, Clock::duration minimum)
 {
     const quint16 value = m_latch == Latch::Data ? m_dataLatch : m_programLatch;
-    m_cycle = Cycle{kind, Clock::now(), minimum, m_address, m_latch, value};
+    m_cycle = Cycle{kind, m_now(), minimum, m_address, m_latch, value};
 }
 
 void VirtualChip::settleCycle()
@@ -237,13 +238,13 @@ void VirtualChip::settleCycle()
         return;
     const Cycle cycle = *m_cycle;
     m_cycle.reset();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - cycle.start);
-    // 10 % of the minimum is allowed for the jitter of the host's timer.
-    if (elapsed * 10 < cycle.minimum * 9) {
-        record(ChipEvent::Kind::CycleCut, 0, elapsed);
+    const Clock::duration elapsed = m_now() - cycle.start;
+    const auto elapsedUs = std::chrono::duration_cast<std::chrono::microseconds>(elapsed);
+    if (elapsed < cycle.minimum) {
+        record(ChipEvent::Kind::CycleCut, 0, elapsedUs);
         return;
     }
-    record(ChipEvent::Kind::CycleCompleted, 0, elapsed);
+    record(ChipEvent::Kind::CycleCompleted, 0, elapsedUs);
     if (cycle.kind == CycleKind::ProgramOnly && m_type.programOnlyWaitsForEnd)
         m_heldWrite = HeldWrite{cycle.address, cycle.latch, cycle.value};
     else
@@ -412,7 +413,7 @@ void VirtualChip::startTrace()
 void VirtualChip::record(ChipEvent::Kind kind, quint16 value, std::chrono::microseconds elapsed)
 {
     if (m_tracing)
-        m_trace.push_back(ChipEvent{kind, value, elapsed});
+        m_trace.push_back(ChipEvent{kind, value, elapsed, m_now()});
 }
 
 QString VirtualChip::traceText() const

@@ -6,17 +6,21 @@
 // erase and programming cycles with a steady clock (a clock edge that comes
 // too early interrupts a cycle and leaves the location unchanged) and applies
 // code protection, so that a wrong sequence fails here as on a real chip.
+// Its cycle times are the chip type's own worst case (ChipType::cycles) and
+// nothing less is accepted.
 
 #include "programmer/adapter/chiptable.h"
 
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
 // One thing the chip decoded or did, for tests that assert a sequence.
 struct ChipEvent {
+    using Clock = std::chrono::steady_clock;
     enum class Kind {
         PowerUp,         // program mode entered (rising RTS)
         PowerDown,       // program mode left
@@ -30,17 +34,13 @@ struct ChipEvent {
     Kind kind;
     quint16 value = 0;
     std::chrono::microseconds elapsed{0};
+    Clock::time_point at{};  // when it happened
 };
 
 class VirtualChip
 {
 public:
     using Clock = std::chrono::steady_clock;
-
-    // Minimum cycle times; the chip allows 10 % less for timer jitter.
-    static constexpr std::chrono::microseconds kEraseProgramCycle{5000};
-    static constexpr std::chrono::microseconds kProgramOnlyCycle{1000};
-    static constexpr std::chrono::microseconds kEraseCycle{10000};
 
     explicit VirtualChip(int chipTypePosition);
 
@@ -74,6 +74,9 @@ public:
     void setUnprogrammableAddress(std::optional<int> address) { m_unprogrammable = address; }
     void setDeviceIdOverride(std::optional<quint16> id) { m_deviceIdOverride = id; }
 
+    // The clock that times cycles and the trace (tests hold it still).
+    void setClock(std::function<Clock::time_point()> now) { m_now = std::move(now); }
+
     // Trace of decoded events; off until started.
     void startTrace();
     void stopTrace() { m_tracing = false; }
@@ -91,7 +94,7 @@ private:
     struct Cycle {
         CycleKind kind;
         Clock::time_point start;
-        std::chrono::microseconds minimum;
+        Clock::duration minimum;
         int address;   // the address counter when the cycle began
         Latch latch;
         quint16 value;
@@ -106,7 +109,7 @@ private:
     bool knows(quint8 code) const;
     void decode(quint8 code);
     void loadData(quint16 word);
-    void startCycle(CycleKind kind, std::chrono::microseconds minimum);
+    void startCycle(CycleKind kind, Clock::duration minimum);
     void settleCycle();
     void applyCycle(const Cycle& cycle);
     void writeLocation(int address, Latch latch, quint16 value, bool andWithOld);
@@ -141,7 +144,6 @@ private:
     quint8 m_dataLatch = 0xFF;
     quint8 m_previousCommand = 0xFF;
     bool m_setupPairArmed = false;
-    bool m_chipEraseArmed = false;
     std::optional<Cycle> m_cycle;
     std::optional<HeldWrite> m_heldWrite;
 
@@ -149,6 +151,7 @@ private:
     std::optional<int> m_unprogrammable;
     std::optional<quint16> m_deviceIdOverride;
 
+    std::function<Clock::time_point()> m_now = [] { return Clock::now(); };
     bool m_tracing = false;
     std::vector<ChipEvent> m_trace;
 };

@@ -17,3 +17,8 @@ QString RetlwCell(const QString& byteText)
 {
     return QStringLiteral("34") + ByteToHex(HexToByte(byteText));
 }
+
+bool IsRetlwWord(int word)
+{
+    return word >= 0 && (word >> 8) == 0x34;
+}

@@ -16,3 +16,7 @@ QString CalibrationCellWithByte(const QString& cell, const QString& byteText);
 
 // The RETLW word "34" + the field's byte.
 QString RetlwCell(const QString& byteText);
+
+// Whether a word is a RETLW instruction (0x34 in the high byte), as a
+// calibration word is; a negative value (no word) is none.
+bool IsRetlwWord(int word);

@@ -1,4 +1,5 @@
 #include "common/hextext.h"
+#include "programmer/catalogue/calibration.h"
 #include "programmer/chipops/chipgroups.h"
 #include "programmer/chipops/chipoperations.h"
 #include "programmer/chipops/operationsteps.h"
@@ -7,6 +8,8 @@ namespace {
 constexpr int kConfigWordIndex = 7;
 constexpr int kWalkToCalibrationWord = kCalibrationWordChipAddress;  // increments from 0 to 0x3FF
 constexpr int kBandGapShift = 12;
+constexpr quint16 kBlankWord = 0x3FFF;
+constexpr quint16 kFactoryCalibrationWord = 0x3480;  // RETLW 0x80, the middle of the range
 
 const QString kErasing = QString::fromUtf8("Стирание PIC");
 const QString kNotErased = QString::fromUtf8("PIC не стирается");
@@ -26,23 +29,51 @@ EraseAnswer AskEraseQuestion(OperationHost& host)
     return answer;
 }
 
+// The calibration word to program back after the erase. A word read from the
+// chip that is no RETLW is not a calibration word: code protection reads
+// program memory as 0x0000, or the word was lost before. Then the image's
+// word is kept if it is a RETLW (read earlier, loaded from a file or set in
+// the calibration field), and the factory middle value otherwise.
+struct KeptCalibration {
+    QString cell;
+    bool fromChip;
+};
+
+KeptCalibration CalibrationToKeep(quint16 readFromChip, const QString& imageCell)
+{
+    if (IsRetlwWord(readFromChip))
+        return {WordToHex(readFromChip, 4), true};
+    if (IsRetlwWord(HexToWord(imageCell)))
+        return {WordToHex(std::uint32_t(HexToWord(imageCell)), 4), false};
+    return {WordToHex(kFactoryCalibrationWord, 4), false};
+}
+
 // The calibration word and the band-gap bits into the image before the erase.
 OperationSteps::Outcome SaveCalibration(OperationHost& host, OperationSteps& steps)
 {
     steps.showProgressDisplays();
     host.clearAbortRequested();
-    host.image().SetOrigin(ImagePart::Flash, OriginColour::Blue);
     if (steps.walk(kWalkToCalibrationWord, kWalkToCalibrationWord, kSaveAborted) == OperationSteps::Outcome::Stopped)
         return OperationSteps::Outcome::Stopped;
-    const quint8 calibration = steps.readProgramWord() & 0xFF;
-    host.image().SetFlashCell(host.chip().OscCalAddress, QStringLiteral("34") + ByteToHex(calibration));
-    host.setCalibrationOrigin(OriginColour::Blue);
-    host.setCalibrationText(ByteToHex(calibration));
+    const std::optional<quint16> word = steps.readProgramWord();
+    if (!word)
+        return OperationSteps::Outcome::Stopped;
+    const int cellAddress = host.chip().OscCalAddress;
+    const KeptCalibration kept = CalibrationToKeep(*word, host.image().FlashCell(cellAddress));
+    const OriginColour origin = kept.fromChip ? OriginColour::Blue : OriginColour::Black;
+    if (kept.fromChip)
+        host.image().SetOrigin(ImagePart::Flash, OriginColour::Blue);
+    host.image().SetFlashCell(cellAddress, kept.cell);
+    host.setCalibrationOrigin(origin);
+    host.setCalibrationText(CalibrationByteText(kept.cell));
 
     host.image().SetOrigin(ImagePart::Config, OriginColour::Blue);
     steps.loadConfiguration();
     steps.increment(7);  // 0x2007
-    const int bandGap = steps.readProgramWord() >> kBandGapShift;
+    const std::optional<quint16> config = steps.readProgramWord();
+    if (!config)
+        return OperationSteps::Outcome::Stopped;
+    const int bandGap = *config >> kBandGapShift;
     host.selectBandGap(bandGap);
     // The band-gap bits kept, bits 0..8 set, bits 9..11 clear.
     host.image().SetConfigCell(kConfigWordIndex, WordToHex(std::uint32_t(bandGap), 1) + QStringLiteral("1FF"));
@@ -56,15 +87,19 @@ void RestoreCalibration(OperationHost& host, OperationSteps& steps)
     // No messages and no Esc here: the chip is already erased.
     for (int i = 0; i < kWalkToCalibrationWord; ++i) {
         steps.increment();
+        if (steps.connectionLost())
+            return;
         steps.showUnit(i, kWalkToCalibrationWord);
     }
     const auto calibration = static_cast<quint16>(HexToWord(host.image().FlashCell(host.chip().OscCalAddress)));
     steps.loadProgramWord(calibration);
     steps.eraseProgramCycle();
-    const quint16 calibrationRead = steps.readProgramWord();
-    if (calibrationRead != calibration) {
+    const std::optional<quint16> calibrationRead = steps.readProgramWord();
+    if (!calibrationRead)
+        return;
+    if (*calibrationRead != calibration) {
         host.setStatus(QString::fromUtf8("Ош. a03ff w") + WordToHex(calibration, 4) + QStringLiteral(" r")
-                       + WordToHex(calibrationRead, 4));
+                       + WordToHex(*calibrationRead, 4));
         return;
     }
     steps.loadConfiguration();
@@ -72,10 +107,12 @@ void RestoreCalibration(OperationHost& host, OperationSteps& steps)
     const auto config = static_cast<quint16>(HexToWord(host.image().ConfigCell(kConfigWordIndex)));
     steps.loadProgramWord(config);
     steps.eraseProgramCycle();
-    const quint16 configRead = steps.readProgramWord();
-    if (!steps.configWordMatches(config, configRead))
+    const std::optional<quint16> configRead = steps.readProgramWord();
+    if (!configRead)
+        return;
+    if (!steps.configWordMatches(config, *configRead))
         host.setStatus(QString::fromUtf8("Ош. a2007 w") + WordToHex(config, 4) + QStringLiteral(" r")
-                       + WordToHex(configRead, 4));
+                       + WordToHex(*configRead, 4));
 }
 } // namespace
 
@@ -103,7 +140,10 @@ void EraseChip(OperationHost& host, ProgrammingLink& link)
             return;
         steps.loadConfiguration();
         steps.eraseSequence(EraseGroupFor(position).value_or(*group));
-        if (!steps.wordZeroBlankAfterRestart()) {
+        const std::optional<quint16> word0 = steps.wordZeroAfterRestart();
+        if (!word0)
+            return;
+        if (*word0 != kBlankWord) {
             host.setStatus(kNotErased);
             return;
         }

@@ -28,9 +28,14 @@ void IdentifyChip(OperationHost& host, ProgrammingLink& link)
     host.setIdOrigin(OriginColour::Blue);
     steps.loadConfiguration();
     for (int n = 0; n < kConfigAreaWords; ++n) {
-        host.image().SetConfigCell(n, WordToHex(steps.readProgramWord(), 4));
+        const std::optional<quint16> word = steps.readProgramWord();
+        if (!word)
+            return;  // the words read so far stay in the image
+        host.image().SetConfigCell(n, WordToHex(*word, 4));
         steps.increment();
     }
+    if (steps.connectionLost())
+        return;
     link.CloseProgrammer();
 
     const std::optional<int> position = PositionForDeviceNumber(DeviceNumberInImage(host));

@@ -2,6 +2,7 @@
 
 #include "common/hextext.h"
 #include "programmer/adapter/progcmd.h"
+#include "programmer/chipops/cyclewaits.h"
 
 #include <algorithm>
 
@@ -11,9 +12,6 @@ namespace {
 constexpr quint16 kBlankWord = 0x3FFF;
 constexpr int kConfigWordIndex = 7;
 constexpr int kIdWords = 6;                // 0x2000..0x2005 written; 0x2006 is the device ID
-constexpr int kEraseWaitMs = 10;
-constexpr int kEraseProgramWaitMs = 5;
-constexpr int kProgramOnlyWaitMs = 1;
 constexpr int kAddressDisplayStep = 16;
 
 const QString kWriteFlashAborted = QString::fromUtf8("Запись Flash прервана");
@@ -72,6 +70,8 @@ OperationSteps::Outcome OperationSteps::walk(int count, int divisor, const QStri
 {
     for (int j = 0; j < count; ++j) {
         increment();
+        if (connectionLost())
+            return Outcome::Stopped;
         showUnit(j, divisor);
         m_host.ProcessMessages();
         if (m_host.abortRequested()) {
@@ -94,16 +94,23 @@ OperationSteps::Outcome OperationSteps::programFlash()
         return Outcome::Stopped;
     for (int j = range->start; j <= range->end; ++j) {
         const auto w = static_cast<quint16>(HexToWord(m_host.image().FlashCell(j)));
-        if (readProgramWord() != w) {
+        const std::optional<quint16> r = readProgramWord();
+        if (!r)
+            return Outcome::Stopped;
+        if (*r != w) {
             loadProgramWord(w);
             runProgrammingCycle();
-            const quint16 v = readProgramWord();
-            if (v != w) {
-                m_host.setStatus(VerifyMessage(WordToHex(std::uint32_t(j), 4), WordToHex(w, 4), WordToHex(v, 4)));
+            const std::optional<quint16> v = readProgramWord();
+            if (!v)
+                return Outcome::Stopped;
+            if (*v != w) {
+                m_host.setStatus(VerifyMessage(WordToHex(std::uint32_t(j), 4), WordToHex(w, 4), WordToHex(*v, 4)));
                 return Outcome::Stopped;
             }
         }
         increment();
+        if (connectionLost())
+            return Outcome::Stopped;
         showUnit(j, range->end);
         m_host.ProcessMessages();
         if (m_host.abortRequested()) {
@@ -122,23 +129,32 @@ OperationSteps::Outcome OperationSteps::programEeprom()
     if (!m_host.programEepromChecked() || !range)
         return Outcome::Completed;
     m_link.RestartProgramMode(ClearOrder::DtrFirst);
+    if (connectionLost())
+        return Outcome::Stopped;
     m_host.setStatus(kWriteEeprom);
     m_host.setProgress(0);
     if (walk(range->start, range->end, kWriteEepromAborted) == Outcome::Stopped)
         return Outcome::Stopped;
     for (int j = range->start; j <= range->end; ++j) {
         const quint8 b = HexToByte(m_host.image().EepromCell(j));
-        if (readDataByte() != b) {
+        const std::optional<quint8> r = readDataByte();
+        if (!r)
+            return Outcome::Stopped;
+        if (*r != b) {
             m_link.SendCommand(LoadDataDataMemory);
             m_link.SendWord(b);
             runProgrammingCycle();
-            const quint8 v = readDataByte();
-            if (v != b) {
-                m_host.setStatus(VerifyMessage(ByteToHex(std::uint8_t(j)), ByteToHex(b), ByteToHex(v)));
+            const std::optional<quint8> v = readDataByte();
+            if (!v)
+                return Outcome::Stopped;
+            if (*v != b) {
+                m_host.setStatus(VerifyMessage(ByteToHex(std::uint8_t(j)), ByteToHex(b), ByteToHex(*v)));
                 return Outcome::Stopped;
             }
         }
         increment();
+        if (connectionLost())
+            return Outcome::Stopped;
         showUnit(j, range->end);
         m_host.ProcessMessages();
         if (m_host.abortRequested()) {
@@ -150,7 +166,7 @@ OperationSteps::Outcome OperationSteps::programEeprom()
 }
 
 // ID words and the configuration word. Esc is not polled here.
-void OperationSteps::programConfigArea()
+OperationSteps::Outcome OperationSteps::programConfigArea()
 {
     loadConfiguration();
     for (int n = 0; n < kIdWords; ++n) {
@@ -158,11 +174,13 @@ void OperationSteps::programConfigArea()
             const auto w = static_cast<quint16>(HexToWord(m_host.image().ConfigCell(n)));
             loadProgramWord(w);
             runProgrammingCycle();
-            const quint16 r = readProgramWord();
-            if (r != w) {
+            const std::optional<quint16> r = readProgramWord();
+            if (!r)
+                return Outcome::Stopped;
+            if (*r != w) {
                 m_host.setStatus(
-                    VerifyMessage(WordToHex(std::uint32_t(0x2000 + n), 4), WordToHex(w, 4), WordToHex(r, 4)));
-                return;
+                    VerifyMessage(WordToHex(std::uint32_t(0x2000 + n), 4), WordToHex(w, 4), WordToHex(*r, 4)));
+                return Outcome::Stopped;
             }
         }
         increment();
@@ -173,14 +191,19 @@ void OperationSteps::programConfigArea()
         const auto w = static_cast<quint16>(HexToWord(cell));
         loadProgramWord(w);
         eraseProgramCycle();  // whatever the chip and mode
-        const quint16 r = readProgramWord();
-        if (!configWordMatches(w, r)) {
+        const std::optional<quint16> r = readProgramWord();
+        if (!r)
+            return Outcome::Stopped;
+        if (!configWordMatches(w, *r)) {
             // The cell's text as the image holds it, lower case and all.
-            m_host.setStatus(VerifyMessage(QStringLiteral("2007"), cell, WordToHex(r, 4)));
-            return;
+            m_host.setStatus(VerifyMessage(QStringLiteral("2007"), cell, WordToHex(*r, 4)));
+            return Outcome::Stopped;
         }
     }
+    if (connectionLost())
+        return Outcome::Stopped;
     m_host.setStatus(kProgramDone);
+    return Outcome::Completed;
 }
 
 bool OperationSteps::configWordMatches(quint16 written, quint16 readBack) const
@@ -189,19 +212,21 @@ bool OperationSteps::configWordMatches(quint16 written, quint16 readBack) const
     return (written & covered) == (readBack & covered);
 }
 
+// The chip and the mode are read afresh for every word, and with them the wait.
 void OperationSteps::runProgrammingCycle()
 {
-    switch (ProgrammingCycleFor(m_host.chipTypePosition(), m_host.modeCaption())) {
+    const int position = m_host.chipTypePosition();
+    switch (ProgrammingCycleFor(position, m_host.modeCaption())) {
     case ProgrammingCycle::EraseProgram:
         eraseProgramCycle();
         break;
     case ProgrammingCycle::ProgramOnly:
         m_link.SendCommand(BeginProgrammingOnlyCycle);
-        m_link.WaitMs(kProgramOnlyWaitMs);
+        m_link.WaitMs(CycleWaitsFor(position).programOnlyMs);
         break;
     case ProgrammingCycle::ProgramOnlyThenEnd:
         m_link.SendCommand(BeginProgrammingOnlyCycle);
-        m_link.WaitMs(kProgramOnlyWaitMs);
+        m_link.WaitMs(CycleWaitsFor(position).programOnlyMs);
         m_link.SendCommand(EndProgramming);
         break;
     }
@@ -209,36 +234,40 @@ void OperationSteps::runProgrammingCycle()
 
 void OperationSteps::eraseSequence(EraseGroup group)
 {
+    const int eraseMs = CycleWaitsFor(m_host.chipTypePosition()).eraseMs;
     switch (group) {
     case EraseGroup::SetupPair:
         increment(7);  // 0x2007
         m_link.SendCommand(BulkEraseSetup1);
         m_link.SendCommand(BulkEraseSetup2);
         m_link.SendCommand(BeginEraseProgrammingCycle);
-        m_link.WaitMs(kEraseWaitMs);
+        m_link.WaitMs(eraseMs);
         m_link.SendCommand(BulkEraseSetup1);
         m_link.SendCommand(BulkEraseSetup2);
-        m_link.WaitMs(kEraseWaitMs);
+        m_link.WaitMs(eraseMs);
         break;
     case EraseGroup::BulkErase:
         m_link.SendCommand(BulkEraseProgramMemory);
-        m_link.WaitMs(kEraseWaitMs);
+        m_link.WaitMs(eraseMs);
         m_link.SendCommand(BulkEraseDataMemory);
-        m_link.WaitMs(kEraseWaitMs);
+        m_link.WaitMs(eraseMs);
         break;
     case EraseGroup::ChipErase:
+        // Chip Erase is timed inside the chip from the command on: no
+        // command may follow it before the erase time has passed.
         m_link.SendCommand(ChipErase);
+        m_link.WaitMs(eraseMs);
         m_link.SendCommand(BeginEraseProgrammingCycle);
-        m_link.WaitMs(kEraseWaitMs);
+        m_link.WaitMs(eraseMs);
         m_link.SendCommand(EndProgramming);
         break;
     }
 }
 
-bool OperationSteps::wordZeroBlankAfterRestart()
+std::optional<quint16> OperationSteps::wordZeroAfterRestart()
 {
     m_link.RestartProgramMode(ClearOrder::DtrFirst);
-    return readProgramWord() == kBlankWord;
+    return readProgramWord();
 }
 
 void OperationSteps::loadConfiguration()
@@ -253,16 +282,22 @@ void OperationSteps::increment(int times)
         m_link.SendCommand(IncrementAddress);
 }
 
-quint16 OperationSteps::readProgramWord()
+std::optional<quint16> OperationSteps::readProgramWord()
 {
     m_link.SendCommand(ReadDataProgramMemory);
-    return m_link.ReadWord();
+    const quint16 word = m_link.ReadWord();
+    if (connectionLost())
+        return std::nullopt;
+    return word;
 }
 
-quint8 OperationSteps::readDataByte()
+std::optional<quint8> OperationSteps::readDataByte()
 {
     m_link.SendCommand(ReadDataDataMemory);
-    return static_cast<quint8>(m_link.ReadWord() & 0xFF);
+    const quint16 word = m_link.ReadWord();
+    if (connectionLost())
+        return std::nullopt;
+    return static_cast<quint8>(word & 0xFF);
 }
 
 void OperationSteps::loadProgramWord(quint16 word)
@@ -274,5 +309,5 @@ void OperationSteps::loadProgramWord(quint16 word)
 void OperationSteps::eraseProgramCycle()
 {
     m_link.SendCommand(BeginEraseProgrammingCycle);
-    m_link.WaitMs(kEraseProgramWaitMs);
+    m_link.WaitMs(CycleWaitsFor(m_host.chipTypePosition()).eraseProgramMs);
 }

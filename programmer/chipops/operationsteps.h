@@ -39,7 +39,9 @@ class OperationSteps
 public:
     OperationSteps(OperationHost& host, ProgrammingLink& link) : m_host(host), m_link(link) {}
 
-    enum class Outcome { Completed, Stopped };  // Stopped: a verify failure or Esc
+    // Stopped: a verify failure, Esc, or the connection lost (the link has
+    // then said so and closed the port).
+    enum class Outcome { Completed, Stopped };
 
     // Progress bar at 0 and the address field shown / both hidden.
     void showProgressDisplays();
@@ -56,18 +58,25 @@ public:
     // configuration area, each as its check box says.
     Outcome programFlash();
     Outcome programEeprom();
-    void programConfigArea();
+    Outcome programConfigArea();
+
+    // The connection ended early: the operation stops where it is.
+    bool connectionLost() const { return m_link.ConnectionLost(); }
 
     void loadConfiguration();  // Load Configuration with 0x3FFF: address 0x2000
     void increment(int times = 1);
-    quint16 readProgramWord();
-    quint8 readDataByte();
+    // A word or byte read from the chip; none when the connection was lost.
+    std::optional<quint16> readProgramWord();
+    std::optional<quint8> readDataByte();
     void loadProgramWord(quint16 word);
-    void eraseProgramCycle();  // 0x08, 5 ms
-    // The erase sequence of the group, after Load Configuration.
+    // 0x08 and the chip's erase/program wait.
+    void eraseProgramCycle();
+    // The erase sequence of the group, after Load Configuration, with the
+    // chip's erase waits.
     void eraseSequence(EraseGroup group);
-    // Program mode restarted (DTR first) and word 0 read: whether it is blank.
-    bool wordZeroBlankAfterRestart();
+    // Program mode restarted (DTR first) and word 0 read; none when the
+    // connection was lost.
+    std::optional<quint16> wordZeroAfterRestart();
     // Compares a configuration word read back with the image's word on the
     // bits the chip's configuration fields cover: a chip reads its
     // unimplemented bits as fixed values whatever was written.

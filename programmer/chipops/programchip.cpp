@@ -6,8 +6,9 @@ namespace {
 const QString kWriteFlash = QString::fromUtf8("Запись Flash");
 const QString kErasing = QString::fromUtf8("Стирание PIC");
 const QString kNotErased = QString::fromUtf8("PIC не стирается");
+constexpr quint16 kBlankWord = 0x3FFF;
 
-// Flash, EEPROM, then the configuration area; a failure or Esc ends it.
+// Flash, EEPROM, then the configuration area; a failure, Esc or a lost link ends it.
 void ProgramAllParts(OperationSteps& steps)
 {
     if (steps.programFlash() == OperationSteps::Outcome::Stopped)
@@ -52,12 +53,13 @@ void EraseAndProgramChip(OperationHost& host, ProgrammingLink& link)
     // No Esc during the erase: AbortRequested is cleared when programming starts.
     if (const std::optional<EraseGroup> group = EraseGroupFor(host.chipTypePosition()))
         steps.eraseSequence(*group);
-    if (steps.wordZeroBlankAfterRestart()) {
+    const std::optional<quint16> word0 = steps.wordZeroAfterRestart();
+    if (word0 == kBlankWord) {
         host.setStatus(kWriteFlash);
         steps.showProgressDisplays();
         // Word 0 was read without moving the address: programming starts at 0.
         ProgramAllParts(steps);
-    } else {
+    } else if (word0) {
         host.setStatus(kNotErased);
     }
     link.CloseProgrammer();

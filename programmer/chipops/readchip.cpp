@@ -12,8 +12,8 @@ const QString kReadEeprom = QString::fromUtf8("Чтение EEprom");
 const QString kReadEepromAborted = QString::fromUtf8("Чтение EEprom прервано");
 const QString kChipRead = QString::fromUtf8("PIC считан");
 
-// A part of the read that the user can stop with Esc.
-enum class PartOutcome { Completed, Aborted };
+// A part of the read; the user can stop it with Esc, or the link can be lost.
+enum class PartOutcome { Completed, Stopped };
 
 PartOutcome ReadFlash(OperationHost& host, OperationSteps& steps)
 {
@@ -21,24 +21,34 @@ PartOutcome ReadFlash(OperationHost& host, OperationSteps& steps)
     const int last = ReadLastAddress(host.readFlashEndText(), MemoryImage::kFlashWords);
     host.image().SetOrigin(ImagePart::Flash, OriginColour::Blue);
     for (int i = 0; i <= last; ++i) {
-        host.image().SetFlashCell(i, WordToHex(steps.readProgramWord(), 4));
+        const std::optional<quint16> word = steps.readProgramWord();
+        if (!word)
+            return PartOutcome::Stopped;
+        host.image().SetFlashCell(i, WordToHex(*word, 4));
         steps.increment();
+        if (steps.connectionLost())
+            return PartOutcome::Stopped;
         steps.showUnit(i, last);
         host.ProcessMessages();
         if (host.abortRequested()) {
             host.setStatus(kReadFlashAborted);
-            return PartOutcome::Aborted;
+            return PartOutcome::Stopped;
         }
     }
     return PartOutcome::Completed;
 }
 
-void ReadConfigArea(OperationHost& host, OperationSteps& steps)
+// The configuration editor and the calibration field follow the words read,
+// also when the link was lost part way.
+PartOutcome ReadConfigArea(OperationHost& host, OperationSteps& steps)
 {
     host.image().SetOrigin(ImagePart::Config, OriginColour::Blue);
     steps.loadConfiguration();
     for (int n = 0; n < kConfigAreaWords; ++n) {
-        host.image().SetConfigCell(n, WordToHex(steps.readProgramWord(), 4));
+        const std::optional<quint16> word = steps.readProgramWord();
+        if (!word)
+            break;
+        host.image().SetConfigCell(n, WordToHex(*word, 4));
         steps.increment();
     }
     host.setIdOrigin(OriginColour::Blue);
@@ -49,23 +59,31 @@ void ReadConfigArea(OperationHost& host, OperationSteps& steps)
         host.setCalibrationOrigin(OriginColour::Blue);
         host.setCalibrationText(CalibrationByteText(host.image().FlashCell(chip.OscCalAddress)));
     }
+    return steps.connectionLost() ? PartOutcome::Stopped : PartOutcome::Completed;
 }
 
 PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationSteps& steps)
 {
     host.image().SetOrigin(ImagePart::Eeprom, OriginColour::Blue);
     link.RestartProgramMode(ClearOrder::RtsFirst);
+    if (steps.connectionLost())
+        return PartOutcome::Stopped;
     host.setStatus(kReadEeprom);
     host.setProgress(0);  // a new part
     const int last = ReadLastAddress(host.readEepromEndText(), MemoryImage::kEepromBytes);
     for (int i = 0; i <= last; ++i) {
-        host.image().SetEepromCell(i, ByteToHex(steps.readDataByte()));
+        const std::optional<quint8> byte = steps.readDataByte();
+        if (!byte)
+            return PartOutcome::Stopped;
+        host.image().SetEepromCell(i, ByteToHex(*byte));
         steps.increment();
+        if (steps.connectionLost())
+            return PartOutcome::Stopped;
         steps.showUnit(i, last);
         host.ProcessMessages();
         if (host.abortRequested()) {
             host.setStatus(kReadEepromAborted);
-            return PartOutcome::Aborted;
+            return PartOutcome::Stopped;
         }
     }
     return PartOutcome::Completed;
@@ -87,10 +105,11 @@ void ReadChip(OperationHost& host, ProgrammingLink& link)
     steps.showProgressDisplays();
     host.clearAbortRequested();
     const bool completed = [&] {
-        if (host.readFlashChecked() && ReadFlash(host, steps) == PartOutcome::Aborted)
+        if (host.readFlashChecked() && ReadFlash(host, steps) == PartOutcome::Stopped)
             return false;
-        ReadConfigArea(host, steps);
-        if (host.readEepromChecked() && ReadEeprom(host, link, steps) == PartOutcome::Aborted)
+        if (ReadConfigArea(host, steps) == PartOutcome::Stopped)
+            return false;
+        if (host.readEepromChecked() && ReadEeprom(host, link, steps) == PartOutcome::Stopped)
             return false;
         return true;
     }();

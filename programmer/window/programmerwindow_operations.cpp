@@ -102,10 +102,13 @@ bool ProgrammerWindow::eraseQuestionKeyPress(QObject* button, QKeyEvent* event)
     }
 }
 
-// Closing the window while the erase question stands answers it with cancel,
-// so the waiting erase ends without erasing and the program can end.
+// Closing the window ends a running chip operation at once, so the program
+// can end: the erase question is answered with cancel, and the connection is
+// abandoned (lines dropped, port closed, any wait cut short), after which the
+// operation stops at its next step.
 void ProgrammerWindow::closeEvent(QCloseEvent* event)
 {
     answerEraseQuestion(EraseAnswer::Cancel);
+    m_link->AbandonConnection();
     QWidget::closeEvent(event);
 }

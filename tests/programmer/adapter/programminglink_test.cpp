@@ -5,15 +5,20 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 
 namespace {
 
 // Lines that record every call; DSR follows a script or, by default, loops
-// DTR back as a working adapter with nothing in its socket does.
+// DTR back as a working adapter with nothing in its socket does. From call
+// `failFrom` on (counting line and status calls from 0) every call fails and
+// is logged with "!".
 class RecordingLines : public ProgrammerLines
 {
 public:
+    std::optional<int> failFrom;
+    int calls = 0;
     bool openSucceeds = true;
     bool loopBack = true;
     std::deque<std::optional<bool>> dsrScript;  // consumed first, when not empty
@@ -37,17 +42,23 @@ public:
     bool isOpen() const override { return m_open; }
     bool setRts(bool on) override
     {
+        if (fails(on ? "rts1" : "rts0"))
+            return false;
         log << (on ? QStringLiteral("rts1") : QStringLiteral("rts0"));
         return true;
     }
     bool setDtr(bool on) override
     {
+        if (fails(on ? "dtr1" : "dtr0"))
+            return false;
         m_dtr = on;
         log << (on ? QStringLiteral("dtr1") : QStringLiteral("dtr0"));
         return true;
     }
     bool setBreak(bool on) override
     {
+        if (fails(on ? "brk1" : "brk0"))
+            return false;
         if (on)
             dtrAtClock.push_back(m_dtr);
         log << (on ? QStringLiteral("brk1") : QStringLiteral("brk0"));
@@ -55,6 +66,8 @@ public:
     }
     std::optional<bool> readDsr() override
     {
+        if (fails("dsr"))
+            return std::nullopt;
         log << QStringLiteral("dsr");
         if (!dsrScript.empty()) {
             const std::optional<bool> next = dsrScript.front();
@@ -65,6 +78,14 @@ public:
     }
 
 private:
+    bool fails(const char* call)
+    {
+        if (!failFrom || calls++ < *failFrom)
+            return false;
+        log << QLatin1String(call) + u'!';
+        return true;
+    }
+
     bool m_open = false;
     bool m_dtr = false;
 };
@@ -81,6 +102,7 @@ protected:
         ASSERT_TRUE(link.OpenProgrammer());
         lines.log.clear();
         lines.dtrAtClock.clear();
+        lines.calls = 0;
     }
 };
 
@@ -148,8 +170,6 @@ TEST_F(ProgrammingLinkTest, ReadWordReleasesDataAndTakesSixteenSamples)
         // start bit, then 0x1234 least significant bit first, then stop bit
         {"a word", {false, false, false, true, false, true, true, false, false, false, true, false, false, true,
                     false, false}, false, 0x1234},
-        // a failed status call keeps the previous status
-        {"status calls failing after an on", {true, true}, std::nullopt, 0x3FFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,21 +275,111 @@ TEST_F(ProgrammingLinkTest, DelayAboveRangeIsCutTo1000)
     }
 }
 
-TEST_F(ProgrammingLinkTest, DelayEditedDuringAnOperationIsReadUnclampedAndNeverStalls)
+TEST_F(ProgrammingLinkTest, DelayEditedDuringAnOperationIsReadAfreshAndKeptInRange)
 {
     openAndForgetLog();
     struct Case {
         QString text;
         int delay;
     };
-    const std::vector<Case> cases{{"0", 0}, {"", 20}, {"x1", 20}, {"7", 7}};
+    const std::vector<Case> cases{{"0", 20},   {"", 20},      {"x1", 20},       {"7", 20},
+                                  {"35", 35},  {"3000", 1000}, {"99999999", 1000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         host.delay = c.text;
         EXPECT_EQ(link.ProgrammingDelayMs(), c.delay);
-        link.RestartProgramMode(ClearOrder::DtrFirst);
         EXPECT_EQ(host.delay, c.text) << "only the open writes the field";
     }
+    host.delay = QStringLiteral("7");
+    link.RestartProgramMode(ClearOrder::DtrFirst);
+    EXPECT_EQ(link.lastWaitMs(), 20) << "the restart's wait after RTS rises";
+}
+
+// --- a lost link ----------------------------------------------------------------------------
+
+TEST_F(ProgrammingLinkTest, FailedLineOrStatusCallEndsTheConnectionAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ProgrammingLink&)> use;
+        int failingCall;
+        const char* failed;
+    };
+    const std::vector<Case> cases{
+        {"data line of a command", [](ProgrammingLink& l) { l.SendCommand(0x06); }, 3, "dtr1!"},
+        {"clock of a word", [](ProgrammingLink& l) { l.SendWord(0x3FFF); }, 5, "brk0!"},
+        {"status in a read", [](ProgrammingLink& l) { (void)l.ReadWord(); }, 9, "dsr!"},
+        {"power in a restart", [](ProgrammingLink& l) { l.RestartProgramMode(ClearOrder::RtsFirst); }, 2, "rts1!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.statuses.clear();
+        openAndForgetLog();
+        lines.failFrom = c.failingCall;
+        c.use(link);
+        EXPECT_TRUE(link.ConnectionLost());
+        EXPECT_EQ(host.statuses, QStringList({"Нет связи"}));
+        EXPECT_FALSE(lines.isOpen());
+        // The failed call, then the lines dropped as far as they answer, then the close.
+        const QStringList tail = lines.log.mid(c.failingCall);
+        EXPECT_EQ(tail, QStringList({c.failed, "rts0!", "dtr0!", "brk0!", "close"}));
+
+        // Nothing more reaches the port, and waits end at once.
+        const qsizetype logged = lines.log.size();
+        c.use(link);
+        link.CloseProgrammer();
+        bool eventRan = false;
+        QTimer::singleShot(0, [&] { eventRan = true; });
+        link.WaitMs(1000);
+        EXPECT_FALSE(eventRan) << "the wait returned before processing events";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lines.log.size(), logged);
+        EXPECT_EQ(host.statuses.size(), 1);
+        lines.failFrom.reset();
+    }
+    ASSERT_TRUE(link.OpenProgrammer());
+    EXPECT_FALSE(link.ConnectionLost()) << "a new connection starts afresh";
+    link.CloseProgrammer();
+}
+
+TEST_F(ProgrammingLinkTest, OpenWhoseLineCallsFailSaysNoLink)
+{
+    for (const int failingCall : {0, 3, 5}) {  // the first clear, RTS rising, the link check's status
+        SCOPED_TRACE(failingCall);
+        host.statuses.clear();
+        lines.log.clear();
+        lines.calls = 0;
+        lines.failFrom = failingCall;
+        EXPECT_FALSE(link.OpenProgrammer());
+        EXPECT_EQ(host.statuses, QStringList({"Нет связи"}));
+        EXPECT_FALSE(lines.isOpen());
+        EXPECT_EQ(lines.log.last(), "close");
+        EXPECT_EQ(lines.log.size(), failingCall + 5) << "no call after the drop";
+    }
+}
+
+TEST_F(ProgrammingLinkTest, PortVanishingAsTheConnectionEndsLeavesTheResult)
+{
+    openAndForgetLog();
+    lines.failFrom = 0;
+    link.CloseProgrammer();
+    EXPECT_EQ(lines.log, QStringList({"rts0!", "dtr0!", "close"}));
+    EXPECT_TRUE(host.statuses.isEmpty()) << "the operation's own text stands";
+}
+
+TEST_F(ProgrammingLinkTest, AbandoningTheConnectionEndsAWaitAtOnceWithoutAWord)
+{
+    host.delay = QStringLiteral("1000");
+    // The window closes while the open waits with all lines low.
+    QTimer::singleShot(0, [this] { link.AbandonConnection(); });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(link.OpenProgrammer());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+        << "the open would otherwise wait 20 + 1000 + 1000 ms";
+    EXPECT_EQ(lines.log, QStringList({"rts0", "dtr0", "brk0", "rts0", "dtr0", "brk0", "close"}));
+    EXPECT_TRUE(host.statuses.isEmpty());
+    EXPECT_TRUE(link.ConnectionLost());
+    EXPECT_FALSE(link.timer1().isActive());
 }
 
 // --- waiting ---------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "testhost.h"
 
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,10 +59,17 @@ protected:
         link.SendCommand(command);
         link.SendWord(word);
     }
-    void eraseProgramCycle(int waitMs = 5)
+    // The cycle times of the chip type in the socket, from its facts.
+    const CycleTimes& cycles() const
+    {
+        return ChipTable::kChipTypes.at(static_cast<std::size_t>(host.chipPosition)).cycles;
+    }
+    static int Ms(std::chrono::milliseconds d) { return static_cast<int>(d.count()); }
+
+    void eraseProgramCycle()
     {
         link.SendCommand(BeginEraseProgrammingCycle);
-        link.WaitMs(waitMs);
+        link.WaitMs(Ms(cycles().eraseProgram));
     }
 };
 
@@ -198,14 +207,16 @@ struct EraseCase {
 const char* const kSetupPair =
     "on 00 <3FFF 06 06 06 06 06 06 06 01 07 08 ok 01 07 off on 04 >3FFF";
 const char* const kBulk = "on 00 <3FFF 09 ok 0B ok off on 04 >3FFF";
-const char* const kChip = "on 00 <3FFF 1F 08 ok 17 off on 04 >3FFF";
+const char* const kChip = "on 00 <3FFF 1F ok 08 ok 17 off on 04 >3FFF";
 
 class EveryEraseSequence : public VirtualChipTest, public ::testing::WithParamInterface<EraseCase>
 {
 protected:
-    // The erase of each chip group, as the erase operation sends it.
-    void sendErase(int position, int waitMs = 10)
+    // The erase of each chip group, as the erase operation sends it, with
+    // the chip's erase time or the given wait.
+    void sendErase(int position, std::optional<int> wait = std::nullopt)
     {
+        const int waitMs = wait.value_or(Ms(cycles().erase));
         loadConfiguration();
         switch (ChipTable::kChipTypes[static_cast<std::size_t>(position)].erase) {
         case EraseMethod::SetupPair:
@@ -226,6 +237,7 @@ protected:
             break;
         case EraseMethod::ChipErase:
             link.SendCommand(ChipErase);
+            link.WaitMs(waitMs);
             link.SendCommand(BeginEraseProgrammingCycle);
             link.WaitMs(waitMs);
             link.SendCommand(EndProgramming);
@@ -245,7 +257,7 @@ protected:
         return chip;
     }
 
-    quint16 eraseAndCheckBlank(int waitMs = 10)
+    quint16 eraseAndCheckBlank(std::optional<int> waitMs = std::nullopt)
     {
         open();
         sendErase(GetParam().position, waitMs);
@@ -279,6 +291,10 @@ TEST_P(EveryEraseSequence, ErasesEverythingAndClearsProtection)
 TEST_P(EveryEraseSequence, EraseCutShortLeavesTheChipProgrammed)
 {
     VirtualChip& chip = programmedChip(GetParam().position);
+    // The chip's clock stands still: no erase ever has its time, however
+    // long a busy machine takes between two commands.
+    const ChipEvent::Clock::time_point frozen = ChipEvent::Clock::now();
+    chip.setClock([frozen] { return frozen; });
     EXPECT_EQ(eraseAndCheckBlank(1), 0x0000) << "still protected";
     EXPECT_TRUE(chip.traceText().contains(QStringLiteral("cut")));
     EXPECT_EQ(chip.programWord(0), 0x0123);
@@ -340,6 +356,79 @@ TEST_P(EveryChipType, ProgramWordWithoutItsWaitDoesNotVerify)
     EXPECT_EQ(chip.traceText(), "on 02 <2805 08 cut 04 >3FFF off");
 }
 
+// The chip accepts no cycle shorter than its own time, not by a microsecond:
+// our waits are exact minimums. The chip's clock is held by the test here.
+TEST_P(EveryChipType, CycleShorterThanTheChipsOwnTimeIsCut)
+{
+    VirtualChip& chip = use(GetParam());
+    chip.restoreFactoryState();
+    ChipEvent::Clock::time_point now = ChipEvent::Clock::now();
+    chip.setClock([&now] { return now; });
+    const ChipType& type = chip.type();
+    struct Cycle {
+        const char* name;
+        std::function<void()> start;
+        std::chrono::milliseconds time;
+    };
+    std::vector<Cycle> kinds{
+        {"erase/program", [this] { load(LoadDataProgramMemory, 0); link.SendCommand(BeginEraseProgrammingCycle); },
+         cycles().eraseProgram},
+        {"erase", [this, &type] {
+             loadConfiguration();
+             if (type.erase == EraseMethod::SetupPair) {
+                 increment(7);
+                 link.SendCommand(BulkEraseSetup1);
+                 link.SendCommand(BulkEraseSetup2);
+                 link.SendCommand(BeginEraseProgrammingCycle);
+             } else {
+                 link.SendCommand(type.erase == EraseMethod::ChipErase ? ChipErase : BulkEraseProgramMemory);
+             }
+         }, cycles().erase},
+    };
+    if ((type.commands >> BeginProgrammingOnlyCycle) & 1) {
+        kinds.push_back({"programming only",
+                         [this] { load(LoadDataProgramMemory, 0); link.SendCommand(BeginProgrammingOnlyCycle); },
+                         cycles().programOnly});
+    }
+    using std::chrono::microseconds;
+    for (const Cycle& cycle : kinds) {
+        for (const bool full : {false, true}) {
+            SCOPED_TRACE(std::string(cycle.name) + (full ? ", its full time" : ", 1 us short"));
+            open();
+            cycle.start();
+            now += cycle.time - (full ? microseconds(0) : microseconds(1));
+            link.SendCommand(IncrementAddress);  // the next clock edge ends the cycle
+            link.CloseProgrammer();
+            const std::vector<ChipEvent>& trace = chip.trace();
+            const auto judged = std::find_if(trace.rbegin(), trace.rend(), [](const ChipEvent& e) {
+                return e.kind == ChipEvent::Kind::CycleCut || e.kind == ChipEvent::Kind::CycleCompleted;
+            });
+            ASSERT_NE(judged, trace.rend());
+            EXPECT_EQ(judged->kind, full ? ChipEvent::Kind::CycleCompleted : ChipEvent::Kind::CycleCut);
+            chip.startTrace();
+        }
+    }
+}
+
+TEST_F(VirtualChipTest, ChipEraseCutByTheNextCommandLeavesTheChip)
+{
+    // Chip Erase runs inside the chip from the command on; a command sent
+    // before it has ended interrupts it.
+    VirtualChip& chip = use(1);
+    chip.restoreFactoryState();
+    chip.setProgramWord(0, 0x0123);
+    open();
+    loadConfiguration();
+    link.SendCommand(ChipErase);
+    link.SendCommand(BeginEraseProgrammingCycle);
+    link.WaitMs(Ms(cycles().erase));
+    link.SendCommand(EndProgramming);
+    link.RestartProgramMode(ClearOrder::DtrFirst);
+    EXPECT_EQ(readProgram(), 0x0123);
+    link.CloseProgrammer();
+    EXPECT_EQ(chip.traceText(), "on 00 <3FFF 1F cut 08 ok 17 off on 04 >0123 off");
+}
+
 TEST_F(VirtualChipTest, CycleCutByPowerDownLeavesTheLocation)
 {
     VirtualChip& chip = use(5);
@@ -378,7 +467,7 @@ TEST_F(VirtualChipTest, ProgrammingOnlyCycleCannotSetABit)
         open();
         load(LoadDataProgramMemory, 0x3FF0);
         link.SendCommand(BeginProgrammingOnlyCycle);
-        link.WaitMs(1);
+        link.WaitMs(Ms(cycles().programOnly));
         if (c.endProgramming)
             link.SendCommand(EndProgramming);
         EXPECT_EQ(readProgram(), c.expected);
@@ -395,7 +484,7 @@ TEST_F(VirtualChipTest, WaitInterruptedByAnotherWaitStillGivesTheCycleItsTime)
     link.SendCommand(BeginEraseProgrammingCycle);
     // A handler that runs during the wait uses the same timer for 1 ms.
     QTimer::singleShot(0, [this] { link.WaitMs(1); });
-    link.WaitMs(5);
+    link.WaitMs(Ms(cycles().eraseProgram));
     EXPECT_EQ(readProgram(), 0x0ABC);
     link.CloseProgrammer();
     EXPECT_FALSE(chip.traceText().contains(QStringLiteral("cut")));
@@ -479,6 +568,42 @@ TEST_F(VirtualChipTest, NoAdapterGivesNoLinkAndDropsTheLines)
     EXPECT_FALSE(adapter.dtr());
     EXPECT_EQ(adapter.chip(5).traceText(), "on off") << "RTS rose for the delay time";
     adapter.setNoAdapter(false);
+}
+
+TEST_F(VirtualChipTest, LineTraceHoldsEveryCallWithItsTime)
+{
+    use(5);
+    adapter.startLineTrace();
+    open();
+    link.ClockPulse();
+    link.CloseProgrammer();
+    EXPECT_EQ(adapter.lineTraceWords(), QStringList({"open", "rts0", "dtr0", "brk0", "rts1", "dtr1", "dsr1", "dtr0",
+                                                     "brk1", "brk0", "rts0", "dtr0", "close"}));
+    const std::vector<LineEvent>& trace = adapter.lineTrace();
+    EXPECT_TRUE(std::is_sorted(trace.begin(), trace.end(),
+                               [](const LineEvent& a, const LineEvent& b) { return a.at < b.at; }));
+    EXPECT_GE(trace[4].at - trace[3].at, std::chrono::milliseconds(20)) << "all lines low before RTS rises";
+}
+
+TEST_F(VirtualChipTest, PulledAdapterFailsEveryCallFromThenOn)
+{
+    VirtualChip& chip = use(5);
+    open();
+    adapter.startLineTrace();
+    adapter.pullAfterCalls(2);
+    EXPECT_TRUE(adapter.setDtr(true));
+    EXPECT_EQ(adapter.readDsr(), std::optional<bool>(true));
+    EXPECT_FALSE(adapter.setBreak(true));
+    EXPECT_EQ(adapter.readDsr(), std::nullopt);
+    EXPECT_TRUE(adapter.pulled());
+    EXPECT_FALSE(adapter.rts()) << "the target lost its supply";
+    EXPECT_EQ(chip.trace().back().kind, ChipEvent::Kind::PowerDown);
+    adapter.close();
+    EXPECT_FALSE(adapter.open(QStringLiteral("sim"))) << "a pulled adapter cannot be opened";
+    EXPECT_EQ(adapter.lineTraceWords(), QStringList({"dtr1", "dsr1", "brk1!", "dsr!", "close"}));
+    adapter.pullAfterCalls(std::nullopt);
+    EXPECT_TRUE(adapter.open(QStringLiteral("sim"))) << "plugged back in";
+    adapter.close();
 }
 
 TEST_F(VirtualChipTest, SocketHoldsTheChipChosenWhenThePortOpens)

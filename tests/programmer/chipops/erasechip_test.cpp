@@ -17,7 +17,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EraseSequenceCase{"pic16f876", 0,
                           "on 00 <3FFF 06 06 06 06 06 06 06 01 07 08 ok 01 07 off on 04 >3FFF off"},
-        EraseSequenceCase{"pic16f876a", 1, "on 00 <3FFF 1F 08 ok 17 off on 04 >3FFF off"},
+        EraseSequenceCase{"pic16f876a", 1, "on 00 <3FFF 1F ok 08 ok 17 off on 04 >3FFF off"},
         EraseSequenceCase{"pic16f628a", 3, "on 00 <3FFF 09 ok 0B ok off on 04 >3FFF off"}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -62,6 +62,7 @@ TEST_F(EraseCalibrationChip, KeepsTheCalibrationWordAndBandGapBits)
 
     EXPECT_EQ(host.memory.FlashCell(0x3FF), "3480");
     EXPECT_EQ(host.calibrationText, "80");
+    EXPECT_EQ(host.calibrationOrigin, OriginColour::Blue);
     EXPECT_EQ(host.memory.ConfigCell(7), "31FF");
     EXPECT_EQ(host.bandGapChoice, 3);
     EXPECT_EQ(chip.programWord(0), 0x3FFF);
@@ -74,6 +75,51 @@ TEST_F(EraseCalibrationChip, KeepsTheCalibrationWordAndBandGapBits)
     EXPECT_EQ(host.progressValues.last(), 1022 * 100 / 1023);
     EXPECT_FALSE(host.progressVisible);
     EXPECT_TRUE(portClosed());
+}
+
+TEST_F(EraseCalibrationChip, RestoresTheConfigurationWordWithEachBandGapValue)
+{
+    for (int bandGap = 0; bandGap < 4; ++bandGap) {
+        SCOPED_TRACE(bandGap);
+        chip.setProgramWord(0, 0x2805);
+        chip.setConfigAreaWord(7, static_cast<quint16>(bandGap << 12 | 0x00A4));
+        EraseChip(host, link);
+
+        const auto kept = static_cast<quint16>(bandGap << 12 | 0x01FF);
+        EXPECT_EQ(host.statuses.last(), ru("PIC чистый"));
+        EXPECT_EQ(host.bandGapChoice, bandGap);
+        EXPECT_EQ(host.memory.ConfigCell(7), WordToHex(kept, 4));
+        EXPECT_EQ(chip.configurationWord(), kept);
+        EXPECT_EQ(chip.programWord(0), 0x3FFF);
+    }
+}
+
+// Under code protection program memory reads 0x0000: that is no calibration
+// word, so the erase keeps the image's RETLW, or the factory middle value.
+TEST_F(EraseCalibrationChip, CodeProtectedChipKeepsTheCalibrationWordOfTheImage)
+{
+    struct Case {
+        const char* imageWord;
+        const char* kept;
+    };
+    const std::vector<Case> cases{{"3455", "3455"}, {"3FFF", "3480"}, {"2805", "3480"}, {"34", "3480"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.imageWord);
+        chip.setProgramWord(0x3FF, 0x3470);
+        chip.setConfigAreaWord(7, 0x3124);  // CP on: bit 7 clear; band-gap bits 11
+        host.memory.SetFlashCell(0x3FF, QString::fromLatin1(c.imageWord));
+        host.memory.SetOrigin(ImagePart::Flash, OriginColour::Black);
+        host.calibrationOrigin = OriginColour::Blue;
+        EraseChip(host, link);
+
+        EXPECT_EQ(host.statuses.last(), ru("PIC чистый"));
+        EXPECT_EQ(host.memory.FlashCell(0x3FF), c.kept);
+        EXPECT_EQ(host.calibrationText, QString::fromLatin1(c.kept).right(2));
+        EXPECT_EQ(host.calibrationOrigin, OriginColour::Black) << "not from the chip";
+        EXPECT_EQ(host.memory.Origin(ImagePart::Flash), OriginColour::Black);
+        EXPECT_EQ(chip.programWord(0x3FF), HexToWord(QString::fromLatin1(c.kept)));
+        EXPECT_EQ(chip.configurationWord(), 0x31FF);
+    }
 }
 
 TEST_F(EraseCalibrationChip, ChipThatWillNotEraseGetsNothingWrittenBack)

@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CycleCase{"pic16f876aPgm", 1, "Pgm", "<2805 18 ok 17 04"},
                       CycleCase{"pic16f876aErsPgm", 1, "ErsPgm", "<2805 08 ok 04"},
                       CycleCase{"pic16f876Pgm", 0, "Pgm", "<2805 18 ok 04"},
+                      CycleCase{"pic16f876ErsPgm", 0, "ErsPgm", "<2805 08 ok 04"},
+                      CycleCase{"pic16f84aPgm", 8, "Pgm", "<2805 18 ok 04"},
                       CycleCase{"pic16f628ErsPgm", 2, "ErsPgm", "<2805 08 ok 04"},
                       CycleCase{"pic16f628aIgnoresPgm", 3, "Pgm", "<2805 08 ok 04"},
                       CycleCase{"pic16f84IgnoresPgm", 9, "Pgm", "<2805 08 ok 04"}),

@@ -218,6 +218,52 @@ TEST_F(ChipOpsWindowTest, SecondOperationDuringAWaitDoesNothing)
     EXPECT_EQ(image().FlashCell(0), "3FFF") << "the read's word";
 }
 
+// Closing the window while an operation waits with the programming voltage
+// on ends the operation at once: lines dropped, port closed, no result.
+TEST_F(ChipOpsWindowTest, ClosingTheWindowDuringAWaitEndsTheOperationWithinASecond)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+    };
+    const std::vector<Case> cases{
+        {"read", [this] { pressAndRelease(Qt::Key_F6); }},
+        {"identification", [this] { pressAndRelease(Qt::Key_F9); }},
+        {"erase and program", [this] { QTest::mouseClick(window->sdEraseWritePic, Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->show();
+        window->edText1->clear();
+        window->edTprg->setText(QStringLiteral("1000"));
+        adapter().startLineTrace();
+        // The user closes the window as soon as the target is powered.
+        LineEvent::Clock::time_point closedAt{};
+        auto* poll = new QTimer(window.get());
+        QObject::connect(poll, &QTimer::timeout, window.get(), [&, poll] {
+            if (!adapter().rts())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            closedAt = LineEvent::Clock::now();
+            window->close();
+        });
+        poll->start(1);
+        c.start();
+
+        const QStringList words = adapter().lineTraceWords();
+        const qsizetype powered = words.indexOf(QStringLiteral("rts1"));
+        ASSERT_GE(powered, 0);
+        EXPECT_EQ(words.mid(powered + 1), QStringList({"rts0", "dtr0", "brk0", "close"}))
+            << "nothing after the lines are dropped";
+        EXPECT_LT(adapter().lineTrace().back().at - closedAt, std::chrono::seconds(1));
+        EXPECT_FALSE(adapter().isOpen());
+        EXPECT_FALSE(window->programmingLink().ChipBusy());
+        EXPECT_EQ(window->edText1->text(), QString()) << "no result, and no lost link either";
+        EXPECT_FALSE(window->ProgressBar->isVisible());
+    }
+}
+
 TEST_F(ChipOpsWindowTest, FileLoadedDuringAReadGoesIntoTheImageWhileTheReadGoesOn)
 {
     chip(5).setProgramWord(0x3FE, 0x0123);
