@@ -1,11 +1,13 @@
-// The command line's session in-process, where a test needs a chip fault
-// or an answer at the terminal.
+// The command line's session in-process, where a test needs a chip fault,
+// an adapter pulled out part way, or an answer at the terminal.
 
 #include "clitestsupport.h"
 
 #include "programmer/cli/cliarguments.h"
 #include "programmer/cli/clisession.h"
 #include "programmer/cli/terminalquestion.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -104,6 +106,46 @@ TEST(EraseQuestionAnswer, OnlyYesErases)
         EXPECT_EQ(EraseAnswerForLine(ru(yes)), EraseAnswer::Proceed) << yes;
     for (const char* no : {"", "n", "нет", "yes please"})
         EXPECT_EQ(EraseAnswerForLine(ru(no)), EraseAnswer::Cancel) << no;
+}
+
+struct LostLinkCase {
+    const char* name;
+    QStringList arguments;  // "*.hex" names are files in the test's folder
+    const char* notShown;   // the success text that must not appear
+};
+
+class LostLink : public Session, public ::testing::WithParamInterface<LostLinkCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LostLink,
+    ::testing::Values(LostLinkCase{"Identify", {"identify"}, "Тип PIC считан"},
+                      LostLinkCase{"Read", {"read", "out.hex"}, "PIC считан"},
+                      LostLinkCase{"Erase", {"erase", "--yes"}, "PIC чистый"},
+                      LostLinkCase{"Program", {"program", "small.hex"}, "Программа - в PIC`e"},
+                      LostLinkCase{"EraseProgram", {"erase-program", "small.hex"}, "Программа - в PIC`e"},
+                      LostLinkCase{"Verify", {"verify", "small.hex"}, "PIC считан"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The adapter pulled out part way: a few hundred line calls after the port opened.
+TEST_P(LostLink, MidOperationEndsWithNoLinkAndStatus3)
+{
+    writeFile(QStringLiteral("small.hex"), kSmallHexFile);
+    QStringList arguments = GetParam().arguments;
+    for (QString& argument : arguments) {
+        if (argument.endsWith(QStringLiteral(".hex")))
+            argument = path(argument);
+    }
+    adapter.chip(kPic12f675).startTrace();
+    adapter.pullAfterCalls(300);
+    EXPECT_EQ(run(arguments), kExitNoLink) << shown.toStdString();
+    const QString decoded = adapter.chip(kPic12f675).traceText();
+    EXPECT_TRUE(adapter.pulled() && decoded.contains(QRegularExpression(QStringLiteral("^on [0-9A-F<>]"))))
+        << "the adapter went during the operation: " << decoded.toStdString();
+    EXPECT_EQ(lines().last(), ru("Нет связи"));
+    EXPECT_FALSE(lines().contains(ru(GetParam().notShown))) << shown.toStdString();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.hex"))));
 }
 
 } // namespace
