@@ -15,6 +15,7 @@ expect() {
   fi
 }
 expect bin/orsenk
+expect bin/orsenk-cli
 expect bin/tulvar
 expect share/applications/orsenk.desktop
 expect share/applications/tulvar.desktop
@@ -28,5 +29,11 @@ for program in orsenk tulvar; do
     status=1
   fi
 done
+[ -x "$prefix/bin/orsenk-cli" ] || { echo "not executable: bin/orsenk-cli"; status=1; }
+# The command line runs without a display and answers --help.
+if ! QT_QPA_PLATFORM= DISPLAY= "$prefix/bin/orsenk-cli" --help | grep -q "Exit status"; then
+  echo "bin/orsenk-cli --help does not run"
+  status=1
+fi
 [ $status -eq 0 ] && echo "install into a temporary prefix: complete"
 exit $status

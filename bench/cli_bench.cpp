@@ -1,0 +1,175 @@
+// Programming 256 words of a virtual pic12f675 through orsenk-cli (a child
+// process: start-up, file, connection, programming, exit) against the same
+// file programmed by the same chip operations in this process, with a bare
+// operation host and no window. Runs interleaved; medians compared.
+
+#include "summary.h"
+
+#include "common/hextext.h"
+#include "programmer/adapter/programminglink.h"
+#include "programmer/catalogue/catalogueparser.h"
+#include "programmer/catalogue/cataloguetexts.h"
+#include "programmer/chipops/chipoperations.h"
+#include "programmer/image/hexreader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 7;
+constexpr int kWords = 256;
+constexpr int kPic12f675 = 5;
+
+// The operations' settings as plain values, the window's defaults.
+struct BareOperationHost final : OperationHost {
+    ChipDescription description;
+    MemoryImage memory;
+    HexRangeTexts ranges;
+    QString lastStatus;
+
+    BareOperationHost() { ParseFamilyText(FamilyTextLines(*FamilyForPosition(kPic12f675)), description); }
+
+    QString portName() const override { return QStringLiteral("sim"); }
+    QString delayText() const override { return QStringLiteral("20"); }
+    void setDelayText(const QString&) override {}
+    void setStatus(const QString& text) override { lastStatus = text; }
+    int chipTypePosition() const override { return kPic12f675; }
+    bool readFlashChecked() const override { return true; }
+    QString readFlashEndText() const override { return QStringLiteral("03FF"); }
+    bool readEepromChecked() const override { return true; }
+    QString readEepromEndText() const override { return QStringLiteral("7F"); }
+    bool programFlashChecked() const override { return true; }
+    QString programFlashBeginText() const override { return ranges.begFL; }
+    QString programFlashEndText() const override { return ranges.endFL; }
+    bool programEepromChecked() const override { return true; }
+    QString programEepromBeginText() const override { return ranges.begEE; }
+    QString programEepromEndText() const override { return ranges.endEE; }
+    bool programIdChecked() const override { return true; }
+    bool programConfigChecked() const override { return true; }
+    QString modeCaption() const override { return QStringLiteral("Pgm"); }
+    const ChipDescription& chip() const override { return description; }
+    MemoryImage& image() override { return memory; }
+    void setProgressVisible(bool) override {}
+    void setProgress(int) override {}
+    void setAddressVisible(bool) override {}
+    void setAddressText(const QString&) override {}
+    void showChipFileName() override {}
+    void setIdOrigin(OriginColour) override {}
+    void setCalibrationOrigin(OriginColour) override {}
+    void setCalibrationText(const QString&) override {}
+    void selectBandGap(int) override {}
+    void selectChip(int) override {}
+    void setChipBoxText(const QString&) override {}
+    void ShowConfigWord() override {}
+    bool abortRequested() const override { return false; }
+    void clearAbortRequested() override {}
+    void beginEraseQuestion() override {}
+    void endEraseQuestion() override {}
+    EraseAnswer eraseAnswer() const override { return EraseAnswer::Proceed; }
+    void resetEraseAnswer() override {}
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    void AwaitMessages() override { QCoreApplication::processEvents(); }
+};
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QByteArray FileOf256Words()
+{
+    QByteArray text;
+    for (int w = 0; w < kWords; w += 8) {
+        int sum = 0x10 + ((2 * w) >> 8) + ((2 * w) & 0xFF);
+        QByteArray line = ":10" + WordToHex(std::uint32_t(2 * w), 4).toLatin1() + "00";
+        for (int k = 0; k < 8; ++k) {
+            const int word = 0x2000 + w + k;
+            line += ByteToHex(std::uint8_t(word & 0xFF)).toLatin1() + ByteToHex(std::uint8_t(word >> 8)).toLatin1();
+            sum += (word & 0xFF) + (word >> 8);
+        }
+        text += line + ByteToHex(std::uint8_t(-sum & 0xFF)).toLatin1() + "\r\n";
+    }
+    return text + ":00000001FF\r\n";
+}
+
+// A fresh virtual chip each run: every word differs.
+double ProgramInProcess(const QString& file, QString& status)
+{
+    const Clock::time_point start = Clock::now();
+    BareOperationHost host;
+    VirtualAdapter adapter;
+    ProgrammingLink link(host, adapter);
+    const HexFileLoad load = ReadHexFile(host.memory, file);
+    host.ranges = RangeTextsAfterLoad(load.result);
+    ProgramChip(host, link);
+    const double elapsed = Milliseconds(Clock::now() - start);
+    status = host.lastStatus;
+    return elapsed;
+}
+
+double ProgramThroughCli(const QString& file, int& exitCode)
+{
+    QProcess process;
+    const Clock::time_point start = Clock::now();
+    process.start(QStringLiteral(ORSENK_CLI_PATH),
+                  {QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("sim"),
+                   QStringLiteral("--chip"), QStringLiteral("pic12f675"), QStringLiteral("--quiet")});
+    process.waitForFinished(-1);
+    const double elapsed = Milliseconds(Clock::now() - start);
+    exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("program256.hex"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(FileOf256Words()) < 0)
+        return 1;
+    out.close();
+
+    std::vector<double> cliTimes;
+    std::vector<double> bareTimes;
+    QString status;
+    int exitCode = 0;
+    // Interleaved, so that a busy moment of the machine hits both alike.
+    for (int i = 0; i < kRuns; ++i) {
+        cliTimes.push_back(ProgramThroughCli(file, exitCode));
+        bareTimes.push_back(ProgramInProcess(file, status));
+        if (exitCode != 0 || status != QString::fromUtf8("Программа - в PIC`e")) {
+            std::printf("programming failed: exit %d, status %s\n", exitCode, qPrintable(status));
+            return 1;
+        }
+    }
+    const double cli = Median(cliTimes);
+    const double bare = Median(bareTimes);
+    std::printf("Program %d words of a virtual pic12f675 (%d interleaved runs)\n", kWords, kRuns);
+    std::printf("  orsenk-cli (process included): median %8.1f ms, fastest %8.1f ms\n", cli,
+                *std::min_element(cliTimes.begin(), cliTimes.end()));
+    std::printf("  operations without the window: median %8.1f ms, fastest %8.1f ms\n", bare,
+                *std::min_element(bareTimes.begin(), bareTimes.end()));
+    std::printf("  ratio of medians: %.3f (limit 1.02)\n", cli / bare);
+    Summary("program 256 words: orsenk-cli, median", cli, "ms");
+    Summary("program 256 words: operations, no window, median", bare, "ms");
+    Summary("program 256 words: orsenk-cli / operations", cli / bare, "ratio", "<=1.02");
+    return 0;
+}

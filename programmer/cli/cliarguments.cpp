@@ -1,0 +1,298 @@
+#include "programmer/cli/cliarguments.h"
+
+#include "programmer/catalogue/cataloguetexts.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace {
+constexpr int kImageFlashLast = 0x1FFF;
+constexpr int kImageEepromLast = 0xFF;
+
+const QHash<QString, CliCommand>& Commands()
+{
+    static const QHash<QString, CliCommand> commands{
+        {QStringLiteral("identify"), CliCommand::Identify},
+        {QStringLiteral("read"), CliCommand::Read},
+        {QStringLiteral("erase"), CliCommand::Erase},
+        {QStringLiteral("program"), CliCommand::Program},
+        {QStringLiteral("erase-program"), CliCommand::EraseProgram},
+        {QStringLiteral("verify"), CliCommand::Verify},
+    };
+    return commands;
+}
+
+bool CommandTakesFile(CliCommand command)
+{
+    return command != CliCommand::Identify && command != CliCommand::Erase;
+}
+
+// "0000:03FF": two hex addresses of at most `digits` digits, first <= last <= limit.
+std::optional<CliRange> ParseRange(const QString& text, int digits, int limit)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    int values[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const QString& part = parts[k];
+        bool ok = part.size() >= 1 && part.size() <= digits;
+        for (const QChar c : part)
+            ok = ok && QStringLiteral("0123456789abcdefABCDEF").contains(c);
+        if (!ok)
+            return std::nullopt;
+        values[k] = part.toInt(nullptr, 16);
+    }
+    if (values[0] > values[1] || values[1] > limit)
+        return std::nullopt;
+    return CliRange{values[0], values[1]};
+}
+
+std::optional<int> ChipPositionForName(const QString& name)
+{
+    const int position = ChipTypeNames().indexOf(name.toLower());
+    if (position < 0)
+        return std::nullopt;
+    return position;
+}
+
+bool AllDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+class Parser
+{
+public:
+    CliParse run(const QStringList& arguments);
+
+private:
+    // An option's value, from "--name=value" or the next argument.
+    std::optional<QString> valueOf(const QString& name);
+    bool option(const QString& name);
+    bool fail(const QString& text)
+    {
+        m_parse.error = text;
+        return false;
+    }
+
+    QStringList m_arguments;
+    int m_index = 0;
+    QString m_inlineValue;
+    bool m_hasInlineValue = false;
+    CliRequest m_request;
+    CliParse m_parse;
+};
+
+std::optional<QString> Parser::valueOf(const QString& name)
+{
+    if (m_hasInlineValue)
+        return m_inlineValue;
+    if (m_index + 1 >= m_arguments.size()) {
+        fail(name + QStringLiteral(" needs a value"));
+        return std::nullopt;
+    }
+    return m_arguments[++m_index];
+}
+
+CliParse Parser::run(const QStringList& arguments)
+{
+    m_arguments = arguments;
+    QStringList positional;
+    for (m_index = 0; m_index < m_arguments.size(); ++m_index) {
+        const QString& argument = m_arguments[m_index];
+        if (!argument.startsWith(QStringLiteral("--")) || argument == QStringLiteral("--")) {
+            positional << argument;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? argument : argument.left(equals);
+        m_hasInlineValue = equals >= 0;
+        m_inlineValue = m_hasInlineValue ? argument.mid(equals + 1) : QString();
+        if (name == QStringLiteral("--help")) {
+            m_parse.help = true;
+            return m_parse;
+        }
+        if (!option(name))
+            return m_parse;
+    }
+    if (positional.isEmpty()) {
+        m_parse.error = QStringLiteral("no command given");
+        return m_parse;
+    }
+    const auto command = Commands().constFind(positional.first());
+    if (command == Commands().cend()) {
+        m_parse.error = QStringLiteral("unknown command \"%1\"").arg(positional.first());
+        return m_parse;
+    }
+    m_request.command = *command;
+    const int files = CommandTakesFile(m_request.command) ? 1 : 0;
+    if (positional.size() - 1 != files) {
+        m_parse.error = files == 1 ? QStringLiteral("%1 needs exactly one FILE").arg(positional.first())
+                                   : QStringLiteral("%1 takes no FILE").arg(positional.first());
+        return m_parse;
+    }
+    if (files == 1)
+        m_request.file = positional[1];
+    const bool simPort = m_request.port.compare(QStringLiteral("sim"), Qt::CaseInsensitive) == 0;
+    if ((!m_request.simState.isEmpty() || m_request.simChip) && !simPort) {
+        m_parse.error = QStringLiteral("--sim-state and --sim-chip need --port sim");
+        return m_parse;
+    }
+    if (m_request.command == CliCommand::Read && !m_request.flash && !m_request.eeprom) {
+        m_parse.error = QStringLiteral("read needs the Flash or the EEPROM (--no-flash and --no-eeprom together)");
+        return m_parse;
+    }
+    m_parse.request = m_request;
+    return m_parse;
+}
+
+bool Parser::option(const QString& name)
+{
+    const QHash<QString, std::function<void()>> switches{
+        {QStringLiteral("--no-flash"), [this] { m_request.flash = false; }},
+        {QStringLiteral("--no-eeprom"), [this] { m_request.eeprom = false; }},
+        {QStringLiteral("--no-id"), [this] { m_request.id = false; }},
+        {QStringLiteral("--no-config"), [this] { m_request.config = false; }},
+        {QStringLiteral("--calibration"), [this] { m_request.calibration = true; }},
+        {QStringLiteral("--no-calibration"), [this] { m_request.calibration = false; }},
+        {QStringLiteral("--yes"), [this] { m_request.yes = true; }},
+        {QStringLiteral("--quiet"), [this] { m_request.quiet = true; }},
+    };
+    if (const auto toggle = switches.constFind(name); toggle != switches.cend()) {
+        if (m_hasInlineValue)
+            return fail(name + QStringLiteral(" takes no value"));
+        (*toggle)();
+        return true;
+    }
+    const QStringList valued{QStringLiteral("--port"), QStringLiteral("--chip"), QStringLiteral("--delay"),
+                             QStringLiteral("--mode"), QStringLiteral("--flash-range"),
+                             QStringLiteral("--eeprom-range"), QStringLiteral("--sim-state"),
+                             QStringLiteral("--sim-chip")};
+    if (!valued.contains(name))
+        return fail(QStringLiteral("unknown option %1").arg(name));
+    const std::optional<QString> value = valueOf(name);
+    if (!value)
+        return false;
+    if (name == QStringLiteral("--port")) {
+        if (value->isEmpty())
+            return fail(QStringLiteral("--port needs a port name"));
+        m_request.port = *value;
+    } else if (name == QStringLiteral("--chip")) {
+        if (value->compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {
+            m_request.chipPosition.reset();
+        } else {
+            m_request.chipPosition = ChipPositionForName(*value);
+            if (!m_request.chipPosition)
+                return fail(QStringLiteral("unknown chip \"%1\" (one of: %2, auto)")
+                                .arg(*value, ChipTypeNames().join(QStringLiteral(", "))));
+        }
+    } else if (name == QStringLiteral("--sim-chip")) {
+        m_request.simChip = ChipPositionForName(*value);
+        if (!m_request.simChip)
+            return fail(QStringLiteral("unknown chip \"%1\" for --sim-chip").arg(*value));
+    } else if (name == QStringLiteral("--delay")) {
+        // The delay field takes digits only, up to four of them.
+        if (!AllDigits(*value) || value->size() > 4)
+            return fail(QStringLiteral("--delay takes milliseconds, 1 to 4 digits (20..1000 are used)"));
+        m_request.delay = *value;
+    } else if (name == QStringLiteral("--mode")) {
+        if (*value != QStringLiteral("Pgm") && *value != QStringLiteral("ErsPgm"))
+            return fail(QStringLiteral("--mode is Pgm or ErsPgm"));
+        m_request.mode = *value;
+    } else if (name == QStringLiteral("--flash-range")) {
+        m_request.flashRange = ParseRange(*value, 4, kImageFlashLast);
+        if (!m_request.flashRange)
+            return fail(QStringLiteral("--flash-range is FIRST:LAST, hex word addresses 0..1FFF, FIRST <= LAST"));
+    } else if (name == QStringLiteral("--eeprom-range")) {
+        m_request.eepromRange = ParseRange(*value, 2, kImageEepromLast);
+        if (!m_request.eepromRange)
+            return fail(QStringLiteral("--eeprom-range is FIRST:LAST, hex byte addresses 0..FF, FIRST <= LAST"));
+    } else if (name == QStringLiteral("--sim-state")) {
+        if (value->isEmpty())
+            return fail(QStringLiteral("--sim-state needs a file name"));
+        m_request.simState = *value;
+    }
+    return true;
+}
+} // namespace
+
+CliParse ParseCliArguments(const QStringList& arguments)
+{
+    return Parser().run(arguments);
+}
+
+bool CommandUsesImageFile(CliCommand command)
+{
+    return command == CliCommand::Program || command == CliCommand::EraseProgram || command == CliCommand::Verify;
+}
+
+QString CliHelpText()
+{
+    return QString::fromUtf8(R"(Usage: orsenk-cli COMMAND [FILE] [OPTIONS]
+
+Programs PIC12/PIC16 chips through the serial-port adapter, as the orsenk
+window does, for scripts and Makefiles. Each command is one connection.
+
+Commands:
+  identify             print the chip's name, device ID, revision and
+                       configuration word
+  read FILE            read Flash, configuration area and EEPROM into an
+                       Intel HEX file
+  erase                erase and blank-check the chip (the calibration word
+                       and band-gap bits are kept); asks first, see --yes
+  program FILE         program the HEX file into the chip and verify it
+  erase-program FILE   erase, blank-check, then program and verify
+  verify FILE          read the chip and compare it with the file; every
+                       difference is reported as "Ош. a<address> w<file> r<chip>"
+
+Options (defaults are the window's):
+  --port NAME          com1..com19, a device path such as /dev/ttyUSB0, or
+                       sim for the built-in virtual adapter (default com1)
+  --chip NAME          pic16f876, pic16f876a, pic16f628, pic16f628a,
+                       pic12f629, pic12f675, pic16f630, pic16f676,
+                       pic16f84a, pic16f84, or auto to identify it first
+                       (default pic12f675)
+  --delay MS           programming delay "Тз", 20..1000 ms (default 20)
+  --mode Pgm|ErsPgm    programming cycle on the chips that offer the choice
+                       (pic16f876, pic16f876a, pic16f628, pic16f84a;
+                       default Pgm)
+  --flash-range F:L    Flash word addresses, hex (program and verify: default
+                       as the file holds them; read: the chip's memory)
+  --eeprom-range F:L   EEPROM byte addresses, hex, likewise
+  --no-flash           leave the Flash out
+  --no-eeprom          leave the EEPROM out
+  --no-id              do not program or compare the ID words
+  --no-config          do not program or compare the configuration word
+  --calibration        include the calibration word (0x3FF) of the
+                       pic12f629 family in the Flash range ("OscCal")
+  --no-calibration     leave it out (default unless the file reaches 0x3FF)
+  --yes                erase without asking (needed when standard input is
+                       not a terminal)
+  --quiet              print nothing but errors and a failing result
+  --sim-state FILE     with --port sim: keep the virtual chips' memories in
+                       FILE between runs (created when missing)
+  --sim-chip NAME      with --port sim: the chip in the virtual socket
+                       (default the --chip one, pic12f675 with auto)
+  --help               this text
+
+Status texts go to standard error, one per line, as the window's status line
+shows them; on a terminal a progress bar with percent and address, otherwise
+a line at every tenth of the way. Ctrl+C stops the operation where the
+window's Esc does (lines dropped, port closed); a second Ctrl+C ends at once.
+
+Exit status:
+  0  success
+  1  a verify difference, the chip not blank, or the chip not recognised
+  2  bad arguments or file
+  3  port busy or no link to the adapter ("Нет связи")
+  4  interrupted (Ctrl+C), or the erase question answered no
+)");
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// verify: what programming would write, compared with what was read from
+// the chip, by the programming's own rules and reported in its own verify
+// messages ("Ош. a0010 w2805 r3FFF").
+
+#include "programmer/chipops/operationhost.h"
+#include "programmer/chipops/operationsteps.h"
+#include "programmer/image/memoryimage.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A copy of the image's cell texts.
+struct ImageCells {
+    std::vector<QString> flash;
+    std::vector<QString> eeprom;
+    std::vector<QString> config;
+    static ImageCells Of(const MemoryImage& image);
+};
+
+// The parts programming would write, from the host's fields.
+struct VerifyScope {
+    std::optional<AddressRange> flash;
+    std::optional<AddressRange> eeprom;
+    bool ids = true;
+    bool config = true;
+};
+VerifyScope VerifyScopeOf(const OperationHost& host);
+
+// Every difference, in the order programming meets the locations: Flash,
+// EEPROM, ID words 0x2000..0x2005, configuration word. A Flash or ID word
+// is compared as the 16-bit value of its cell (a word above 0x3FFF never
+// matches, as it never verifies), an EEPROM byte as its 8 bits, and the
+// configuration word by configMatches.
+QStringList VerifyDifferences(const ImageCells& wanted, const MemoryImage& read, const VerifyScope& scope,
+                              const std::function<bool(quint16 written, quint16 read)>& configMatches);

@@ -1,0 +1,117 @@
+// Ctrl+C sent to orsenk-cli as a real signal: the first stops the operation
+// where the window's Esc stops it, the second ends the process at once.
+
+#include "clitestsupport.h"
+
+#include "programmer/cli/cliarguments.h"
+
+#include <QRegularExpression>
+
+#include <csignal>
+
+namespace {
+
+class Interrupt : public CliFixture
+{
+protected:
+    // Waits until standard error has shown a line for which `seen` holds.
+    void waitForLine(QProcess& process, const std::function<bool(const QString&)>& seen)
+    {
+        for (;;) {
+            while (!process.canReadLine()) {
+                if (!process.waitForReadyRead(60000)) {
+                    FAIL() << "no such line after: " << shownBefore.join(QLatin1Char('|')).toStdString();
+                    return;
+                }
+            }
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            shownBefore << line;
+            if (seen(line))
+                return;
+        }
+    }
+
+    CliRun finish(QProcess& process)
+    {
+        EXPECT_TRUE(process.waitForFinished(60000));
+        CliRun run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.err = shownBefore.join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    static bool IsProgressLine(const QString& line)
+    {
+        static const QRegularExpression progress(QStringLiteral("^\\d+% [0-9A-F]{4}$"));
+        return progress.match(line).hasMatch();
+    }
+
+    QStringList shownBefore;
+};
+
+TEST_F(Interrupt, DuringAReadStopsItAndWritesNoFile)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setReadChannel(QProcess::StandardError);
+    startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")), QStringLiteral("--chip"),
+                                  QStringLiteral("pic16f876")} + simArguments());
+    waitForLine(process, IsProgressLine);
+    ASSERT_EQ(kill(pid_t(process.processId()), SIGINT), 0);
+    const CliRun run = finish(process);
+
+    EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(ru("Чтение Flash\n"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(ru("Чтение Flash прервано\n"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(ru("PIC считан")));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.hex"))));
+}
+
+TEST_F(Interrupt, DuringProgrammingKeepsWhatWasWrittenAndNothingMore)
+{
+    // 1024 words to program, about five seconds of programming cycles.
+    QByteArray hex;
+    for (int w = 0; w < 0x400; w += 8)
+        hex += HexRecord(2 * w, WordBytes(QList<int>(8, 0x2800)));
+    writeFile(QStringLiteral("long.hex"), hex + ":00000001FF\n");
+    QProcess process;
+    process.setReadChannel(QProcess::StandardError);
+    startCli(process, QStringList{QStringLiteral("program"), path(QStringLiteral("long.hex")), QStringLiteral("--chip"),
+                                  QStringLiteral("pic16f628a")} + simArguments());
+    waitForLine(process, IsProgressLine);
+    ASSERT_EQ(kill(pid_t(process.processId()), SIGINT), 0);
+    const CliRun run = finish(process);
+
+    EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(ru("Запись Flash прервана\n"))) << run.err.toStdString();
+    VirtualAdapter after;
+    loadState(after);
+    EXPECT_EQ(after.chip(kPic16f628a).programWord(0), 0x2800) << "the first word was written";
+    EXPECT_EQ(after.chip(kPic16f628a).programWord(0x3FF), 0x3FFF) << "the last was not";
+}
+
+TEST_F(Interrupt, SecondOneEndsAtOnceWithoutFinishingTheCommand)
+{
+    // --chip auto identifies first; the read's own connection then opens
+    // with two waits of the programming delay, where nothing polls Ctrl+C.
+    QProcess process;
+    process.setReadChannel(QProcess::StandardError);
+    startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")), QStringLiteral("--chip"),
+                                  QStringLiteral("auto"), QStringLiteral("--delay"), QStringLiteral("1000")}
+                          + simArguments());
+    waitForLine(process, [](const QString& line) { return line == ru("Тип PIC считан"); });
+    ASSERT_EQ(kill(pid_t(process.processId()), SIGINT), 0);
+    // Two signals sent together may arrive as one: the second goes once the
+    // first has been taken.
+    waitForLine(process, [](const QString& line) { return line.contains(QStringLiteral("Ctrl+C again")); });
+    ASSERT_EQ(kill(pid_t(process.processId()), SIGINT), 0);
+    const CliRun run = finish(process);
+
+    EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("orsenk-cli: interrupted, lines dropped"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(ru("Чтение Flash")));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.hex"))));
+    EXPECT_FALSE(QFile::exists(statePath())) << "ended at once: not even the state was saved";
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// The command line's session in-process, where a test needs a chip fault,
+// an adapter pulled out part way, or an answer at the terminal.
+
+#include "clitestsupport.h"
+
+#include "programmer/cli/cliarguments.h"
+#include "programmer/cli/clisession.h"
+#include "programmer/cli/terminalquestion.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+class Session : public CliFixture
+{
+protected:
+    VirtualAdapter adapter;
+    QByteArray shown;
+    CliOutput output{[this](const QByteArray& bytes) { shown += bytes; }, false, false};
+    CliEnvironment environment{output};
+
+    void SetUp() override
+    {
+        environment.linesForPort = [this](const QString&) -> ProgrammerLines& { return adapter; };
+    }
+
+    int run(const QStringList& arguments)
+    {
+        const CliParse parse = ParseCliArguments(arguments + QStringList{QStringLiteral("--port"), QStringLiteral("sim")});
+        EXPECT_TRUE(parse.request.has_value()) << parse.error.toStdString();
+        adapter.insertChip(parse.request->chipPosition.value_or(kPic12f675));
+        return RunCliCommand(*parse.request, environment);
+    }
+
+    QStringList lines() const { return QString::fromUtf8(shown).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+TEST_F(Session, AChipThatWillNotEraseEndsWithStatus1)
+{
+    writeFile(QStringLiteral("small.hex"), kSmallHexFile);
+    for (const QStringList& command : {QStringList{QStringLiteral("erase"), QStringLiteral("--yes")},
+                                       QStringList{QStringLiteral("erase-program"), path(QStringLiteral("small.hex"))}}) {
+        VirtualChip& chip = adapter.chip(kPic16f628);
+        chip.setProgramWord(0, 0x0000);
+        chip.setEraseHasNoEffect(true);
+        shown.clear();
+        EXPECT_EQ(run(command + QStringList{QStringLiteral("--chip"), QStringLiteral("pic16f628")}), kExitMismatch);
+        EXPECT_EQ(lines().last(), ru("PIC не стирается")) << command.first().toStdString();
+    }
+}
+
+struct EraseQuestionCase {
+    const char* name;
+    EraseAnswer answer;
+    int exitCode;
+    quint16 wordAfter;
+};
+
+class EraseQuestion : public Session, public ::testing::WithParamInterface<EraseQuestionCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, EraseQuestion,
+                         ::testing::Values(EraseQuestionCase{"Yes", EraseAnswer::Proceed, kExitSuccess, 0x3FFF},
+                                           EraseQuestionCase{"No", EraseAnswer::Cancel, kExitInterrupted, 0x2805}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(EraseQuestion, AtATerminalIsAskedOnceTheLinkIsConfirmed)
+{
+    environment.stdinIsTerminal = true;
+    int asked = 0;
+    environment.askErase = [&] {
+        ++asked;
+        EXPECT_TRUE(adapter.rts()) << "asked with the target in program mode, as the window asks";
+        return GetParam().answer;
+    };
+    adapter.chip(kPic12f675).setProgramWord(0, 0x2805);
+    EXPECT_EQ(run({QStringLiteral("erase")}), GetParam().exitCode);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(adapter.chip(kPic12f675).programWord(0), GetParam().wordAfter);
+    EXPECT_FALSE(adapter.isOpen());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Session, CtrlCBeforeTheFirstWordStillStopsTheReadAndDropsTheLines)
+{
+    // Unlike the window's Esc, Ctrl+C is not forgotten when an operation
+    // starts: one pressed while the port opened stops the read at its first word.
+    environment.interrupted = [] { return true; };
+    adapter.chip(kPic12f675).startTrace();
+    EXPECT_EQ(run({QStringLiteral("read"), path(QStringLiteral("out.hex"))}), kExitInterrupted);
+    EXPECT_EQ(lines().last(), ru("Чтение Flash прервано"));
+    EXPECT_FALSE(adapter.isOpen());
+    EXPECT_FALSE(adapter.rts());
+    EXPECT_FALSE(adapter.dtr());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.hex"))));
+    EXPECT_EQ(adapter.chip(kPic12f675).traceText().count(QStringLiteral(">")), 1) << "one word read";
+}
+
+TEST(EraseQuestionAnswer, OnlyYesErases)
+{
+    for (const char* yes : {"y", "YES", " да ", "Д"})
+        EXPECT_EQ(EraseAnswerForLine(ru(yes)), EraseAnswer::Proceed) << yes;
+    for (const char* no : {"", "n", "нет", "yes please"})
+        EXPECT_EQ(EraseAnswerForLine(ru(no)), EraseAnswer::Cancel) << no;
+}
+
+struct LostLinkCase {
+    const char* name;
+    QStringList arguments;  // "*.hex" names are files in the test's folder
+    const char* notShown;   // the success text that must not appear
+};
+
+class LostLink : public Session, public ::testing::WithParamInterface<LostLinkCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LostLink,
+    ::testing::Values(LostLinkCase{"Identify", {"identify"}, "Тип PIC считан"},
+                      LostLinkCase{"Read", {"read", "out.hex"}, "PIC считан"},
+                      LostLinkCase{"Erase", {"erase", "--yes"}, "PIC чистый"},
+                      LostLinkCase{"Program", {"program", "small.hex"}, "Программа - в PIC`e"},
+                      LostLinkCase{"EraseProgram", {"erase-program", "small.hex"}, "Программа - в PIC`e"},
+                      LostLinkCase{"Verify", {"verify", "small.hex"}, "PIC считан"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The adapter pulled out part way: a few hundred line calls after the port opened.
+TEST_P(LostLink, MidOperationEndsWithNoLinkAndStatus3)
+{
+    writeFile(QStringLiteral("small.hex"), kSmallHexFile);
+    QStringList arguments = GetParam().arguments;
+    for (QString& argument : arguments) {
+        if (argument.endsWith(QStringLiteral(".hex")))
+            argument = path(argument);
+    }
+    adapter.chip(kPic12f675).startTrace();
+    adapter.pullAfterCalls(300);
+    EXPECT_EQ(run(arguments), kExitNoLink) << shown.toStdString();
+    const QString decoded = adapter.chip(kPic12f675).traceText();
+    EXPECT_TRUE(adapter.pulled() && decoded.contains(QRegularExpression(QStringLiteral("^on [0-9A-F<>]"))))
+        << "the adapter went during the operation: " << decoded.toStdString();
+    EXPECT_EQ(lines().last(), ru("Нет связи"));
+    EXPECT_FALSE(lines().contains(ru(GetParam().notShown))) << shown.toStdString();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.hex"))));
+}
+
+} // namespace
