@@ -12,6 +12,13 @@
 namespace {
 using namespace std::chrono_literals;
 
+// A pseudo-terminal hands bytes written on one side to the other a little
+// later; waits until `count` of them wait on the link's side.
+bool AwaitBytesWaiting(MonitorLink& link, int count)
+{
+    return QTest::qWaitFor([&] { return link.BytesWaiting() >= count; }, 2000);
+}
+
 // A bare pseudo-terminal pair: the test plays the target on the master.
 class PtyPair {
 public:
@@ -96,7 +103,7 @@ TEST(SerialMonitorLink, configureEmptiesWhatWaitedInTheInputQueue)
     SerialMonitorLink link;
     ASSERT_TRUE(link.Open(pty.path));
     pty.Send(0x11);
-    usleep(5000);
+    ASSERT_TRUE(AwaitBytesWaiting(link, 1));
     link.Configure(9600);
     EXPECT_FALSE(link.ReadLinkByte().has_value());
 }
@@ -109,6 +116,7 @@ TEST(SerialMonitorLink, discardingDropsWhatThePortAndTheSystemHold)
     link.Configure(115200);
     for (int i = 0; i < 300; ++i) // more than the port's own 256-byte queue
         pty.Send(static_cast<std::uint8_t>(i));
+    ASSERT_TRUE(AwaitBytesWaiting(link, 300));
     ASSERT_EQ(link.ReadLinkByte(), std::optional<std::uint8_t>(0)); // the port takes what it can
     EXPECT_EQ(link.BytesWaiting(), 299);
     link.DiscardWaitingInput();
