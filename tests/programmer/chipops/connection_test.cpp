@@ -187,8 +187,9 @@ TEST_P(Refusals, OperationEndsWithTheReasonAndChangesNothing)
     VirtualChip& chip = prepare(operation);
     const std::array<QStringList, 3> before{Cells(host.memory, ImagePart::Flash), Cells(host.memory, ImagePart::Eeprom),
                                             Cells(host.memory, ImagePart::Config)};
-    if (refusal.busy)
+    if (refusal.busy) {
         ASSERT_TRUE(adapter.open(QStringLiteral("sim")));  // another program holds the port
+    }
     adapter.setNoAdapter(!refusal.busy);
     operation.run(host, link);
 
@@ -254,8 +255,9 @@ TEST_P(PulledAdapter, OperationEndsAtOnceWithNoLinkAndKeepsTheImageAsItStands)
         EXPECT_EQ(host.statuses.count(kNoLink), 1);
         for (const QString& text : host.statuses) {
             // The erase says "PIC чистый" before it restores the calibration word.
-            if (GetParam().run != EraseChip)
+            if (GetParam().run != EraseChip) {
                 EXPECT_FALSE(successTexts.contains(text)) << text.toStdString();
+            }
             EXPECT_FALSE(text.startsWith(ru("Ош.")) || text == ru("PIC не стирается")) << text.toStdString();
         }
 
