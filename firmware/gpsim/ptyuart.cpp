@@ -21,12 +21,12 @@
 // gpsim 0.31 does not put the USART's output on the node while the pin's
 // TRIS bit is 1, which is the setting the data sheets ask for.
 
-#include <gpsim/modules.h>
-#include <gpsim/processor.h>
-#include <gpsim/stimuli.h>
-#include <gpsim/gpsim_time.h>
-#include <gpsim/breakpoints.h>
-#include <gpsim/value.h>
+#include <modules.h>
+#include <processor.h>
+#include <stimuli.h>
+#include <gpsim_time.h>
+#include <breakpoints.h>
+#include <value.h>
 
 #include <cerrno>
 #include <chrono>
