@@ -48,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kPacingSeconds = 200e-6;
 // How far the simulation may fall behind the wall clock before it stops
 // trying to catch up (a descheduled process would otherwise run in a burst).
-constexpr double kLargestLagSeconds = 0.05;
+constexpr double kLargestLagSeconds = 0.002;
 
 // Calls one member function from a cycle-counter break.
 class CycleCallback : public TriggerObject {
