@@ -20,6 +20,10 @@ expect share/applications/orsenk.desktop
 expect share/applications/tulvar.desktop
 expect share/icons/hicolor/48x48/apps/orsenk.png
 expect share/icons/hicolor/48x48/apps/tulvar.png
+for file in tulvar_monitor.inc demo_body.inc demo-pic16f628a.asm demo-pic16f876a.asm \
+    demo-pic16f628a-9600.hex demo-pic16f628a-19200.hex demo-pic16f876a-9600.hex demo-pic16f876a-115200.hex; do
+  expect share/tulvar/firmware/$file
+done
 for program in orsenk tulvar; do
   [ -x "$prefix/bin/$program" ] || { echo "not executable: bin/$program"; status=1; }
   entry="$prefix/share/applications/$program.desktop"
