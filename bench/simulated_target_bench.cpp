@@ -2,7 +2,7 @@
 // simulates (the demo program, held to the wall clock), measured:
 //  1. frames shown per second with the demo's 8-byte RAM window, against
 //     what the line allows for 9-byte frames back to back and with the
-//     routine's 20 ms listening gap after each frame;
+//     routine's 25 ms listening gap after each frame;
 //  2. the time from a Halt request (made between two passes, as a click
 //     or a break makes it) to the header of the first halted frame.
 // Prints medians of several runs for each chip and baud rate.
@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int kFrameBytes = 9;      // header and 8 data bytes
-constexpr double kGapSeconds = 0.020; // the routine's MON_GAP_MS
+constexpr double kGapSeconds = 0.025; // the routine's MON_GAP_MS
 constexpr auto kRun = 2s;
 constexpr int kRuns = 3;
 constexpr int kHalts = 9;
@@ -111,7 +111,7 @@ void Measure(const SimulatedChipSpec& spec)
 
     const double frameSeconds = kFrameBytes * 10.0 / spec.baud;
     const std::string name = spec.name;
-    std::printf("%s: %.1f frames/s shown; the line allows %.1f back to back, %.1f with the 20 ms gap; "
+    std::printf("%s: %.1f frames/s shown; the line allows %.1f back to back, %.1f with the 25 ms gap; "
                 "Halt to first halted frame %.1f ms (median of %d)\n",
                 spec.name, Median(rates), 1.0 / frameSeconds, 1.0 / (frameSeconds + kGapSeconds),
                 Median(halts), kHalts);

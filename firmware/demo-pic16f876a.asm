@@ -11,6 +11,12 @@ MON_BAUD        equ     DEMO_BAUD
         else
 MON_BAUD        equ     D'115200'
         endif
+; Also from the command line: -D DEMO_GAP_MS=D'5' for a shorter listening
+; gap (more frames a second, where the host answers fast enough), and
+; -D DEMO_PACE_MS=D'200' for a demo that moves on every 200 ms.
+        ifdef DEMO_GAP_MS
+MON_GAP_MS      equ     DEMO_GAP_MS
+        endif
         #include "tulvar_monitor.inc"
         #include "demo_body.inc"
         end

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <fcntl.h>
@@ -131,6 +132,8 @@ public:
             close(m_master);
         if (m_slave >= 0)
             close(m_slave);
+        if (m_log)
+            std::fclose(m_log);
     }
 
     static Module* construct(const char* name) { return new PtyUart(name); }
@@ -169,6 +172,8 @@ private:
 
         m_startCycle = get_cycles().get();
         m_startWall = Clock::now();
+        if (const char* log = std::getenv("PTYUART_LOG"))
+            m_log = std::fopen(log, "w");
         return true;
     }
 
@@ -259,6 +264,7 @@ private:
     {
         m_rxByte = m_rxQueue.front();
         m_rxQueue.pop_front();
+        Log("host", m_rxByte);
         m_rxBit = 0;
         m_rxStartCycle = get_cycles().get();
         m_rxDriver->drive(false);
@@ -333,10 +339,23 @@ private:
         const bool stopBit = TxLevelAt(get_cycles().get());
         if (!stopBit)
             return; // a framing error: nothing reaches the host, as on a real line
+        Log("chip", byte);
         // Nobody listening fills the terminal's queue; a byte that does not
         // fit is lost, as on a line with no receiver.
         if (write(m_master, &byte, 1) < 0 && errno != EAGAIN && errno != EIO)
             std::perror("ptyuart: write");
+    }
+
+    // With PTYUART_LOG naming a file, every byte on the line, with its
+    // simulated and wall-clock times.
+    void Log(const char* from, unsigned char byte)
+    {
+        if (!m_log)
+            return;
+        const double sim = static_cast<double>(get_cycles().get() - m_startCycle) / m_cps;
+        const double wall = std::chrono::duration<double>(Clock::now() - m_startWall).count();
+        std::fprintf(m_log, "%10.6f %10.6f %s %02X\n", sim, wall, from, byte);
+        std::fflush(m_log);
     }
 
     struct Edge {
@@ -363,6 +382,7 @@ private:
     int m_master = -1;
     int m_slave = -1;
     std::string m_linked;
+    std::FILE* m_log = nullptr;
 
     double m_cps = 1e6;
     double m_bitCycles = 104;

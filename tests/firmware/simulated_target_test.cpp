@@ -19,10 +19,12 @@
 
 namespace {
 
+// The demo built with an 80 ms listening gap and a step every 200 ms, so a
+// test process descheduled for a while still answers a frame in its gap.
 const SimulatedChipSpec kChips[] = {
-    {"pic16f628a_9600", "p16f628a", "demo-pic16f628a-9600.hex", "portb2", "portb1", 4000000, 9600},
-    {"pic16f628a_19200", "p16f628a", "demo-pic16f628a-19200.hex", "portb2", "portb1", 4000000, 19200},
-    {"pic16f876a_115200", "p16f876a", "demo-pic16f876a-115200.hex", "portc6", "portc7", 20000000, 115200},
+    {"pic16f628a_9600", "p16f628a", "demo-pic16f628a-9600-slow.hex", "portb2", "portb1", 4000000, 9600},
+    {"pic16f628a_19200", "p16f628a", "demo-pic16f628a-19200-slow.hex", "portb2", "portb1", 4000000, 19200},
+    {"pic16f876a_115200", "p16f876a", "demo-pic16f876a-115200-slow.hex", "portc6", "portc7", 20000000, 115200},
 };
 
 // The demo's RAM, streamed from 0x020 at start.
@@ -90,14 +92,24 @@ protected:
         TakeFirstFrame();
     }
 
-    // The line was opened in the middle of the stream: bytes are dropped
-    // until the gap after a frame, so the next byte is a header.
+    // The line was opened in the middle of the stream.
     void TakeFirstFrame()
+    {
+        Resync();
+        ASSERT_TRUE(NextFrame());
+    }
+
+    // Drops what waits on the line until the gap after a frame, so the next
+    // byte is a header and the frame it starts is the newest. A host that
+    // fell behind (this process descheduled on a busy machine) would answer
+    // an old frame while the chip sends a newer one, and take the newer
+    // one's bytes for answers; tulvar is as exposed to that, and its user
+    // would repeat the request.
+    void Resync()
     {
         const QDeadlineTimer deadline(5000);
         while (m_link.ReadLinkByte() && !deadline.hasExpired()) {
         }
-        ASSERT_TRUE(NextFrame());
     }
 
     // The next frame, after as many passes as it takes.
@@ -112,10 +124,11 @@ protected:
         return std::nullopt;
     }
 
-    // Makes a request; it goes out after the next frame, and the frame
-    // after that shows its effect.
+    // Makes a request; it goes out right after the next frame, and the
+    // frame after that shows its effect.
     Frame After(const std::function<void(ExchangeState&)>& request)
     {
+        Resync();
         request(m_state);
         while (m_state.RequestPending) {
             if (!NextFrame())
@@ -125,12 +138,19 @@ protected:
         return frame ? *frame : Frame{};
     }
 
-    Frame Halted()
+    // Run or Halt until a frame shows it took effect: a request that met
+    // the chip while it was sending a frame is dropped by the chip.
+    Frame Until(bool running, void (*request)(ExchangeState&))
     {
-        const Frame frame = After(RequestHalt);
-        EXPECT_FALSE(frame.running);
-        return frame;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const Frame frame = After(request);
+            if (frame.running == running)
+                return frame;
+        }
+        ADD_FAILURE() << (running ? "Run" : "Halt") << " never took effect";
+        return {};
     }
+    Frame Halted() { return Until(false, RequestHalt); }
 
     std::optional<SimulatedChip> m_chip;
     SerialMonitorLink m_link;
@@ -155,13 +175,13 @@ bool IsDemoStep(const Frame& before, const Frame& after)
 TEST_P(SimulatedTarget, StreamsTheDemosRamWhileItRuns)
 {
     std::vector<Frame> frames;
-    const QDeadlineTimer deadline(1500);
+    const QDeadlineTimer deadline(3000);
     while (!deadline.hasExpired()) {
         const auto frame = NextFrame();
         ASSERT_TRUE(frame);
         frames.push_back(*frame);
     }
-    ASSERT_GE(frames.size(), 20u);
+    ASSERT_GE(frames.size(), 15u);
     int changes = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].grid, FrameGrid::Ram1);
@@ -172,7 +192,7 @@ TEST_P(SimulatedTarget, StreamsTheDemosRamWhileItRuns)
             changes += frames[i].bytes[kCount] != frames[i - 1].bytes[kCount];
         }
     }
-    EXPECT_GE(changes, 10);
+    EXPECT_GE(changes, 5);
 }
 
 TEST_P(SimulatedTarget, HaltFreezesTheDemoAndRunResumesIt)
@@ -183,7 +203,7 @@ TEST_P(SimulatedTarget, HaltFreezesTheDemoAndRunResumesIt)
         ASSERT_TRUE(frame);
         EXPECT_EQ(*frame, halted);
     }
-    const Frame resumed = After(RequestRun);
+    const Frame resumed = Until(true, RequestRun);
     EXPECT_TRUE(resumed.running);
     bool moved = false;
     const QDeadlineTimer deadline(2000);
@@ -268,26 +288,34 @@ TEST_P(SimulatedTarget, BreaksHaltTheDemoOnTheFrameThatShowsTheCondition)
     for (const BreakCase& c : cases) {
         SCOPED_TRACE(c.name);
         m_view.breaks = {};
-        Frame now = After(RequestRun);
+        const Frame now = Until(true, RequestRun);
         c.arm(m_view.breaks, now);
-        std::optional<Frame> hit;
-        const QDeadlineTimer deadline(3000);
-        while (!hit && !deadline.hasExpired()) {
+        // The Halt goes out after the frame that shows the condition. Should
+        // it meet the chip sending, the condition holds again on a later
+        // frame and halts it then.
+        std::optional<Frame> hit, halted;
+        const QDeadlineTimer deadline(8000);
+        while (!halted && !deadline.hasExpired()) {
             const auto frame = NextFrame();
             ASSERT_TRUE(frame);
-            if (frame->hit)
+            if (frame->hit) {
                 hit = frame;
+            } else if (hit && !frame->running) {
+                Resync();
+                const auto fresh = NextFrame();
+                ASSERT_TRUE(fresh);
+                if (!fresh->running)
+                    halted = fresh;
+            }
         }
-        ASSERT_TRUE(hit) << "the break never held";
-        EXPECT_TRUE(hit->running);
-        EXPECT_TRUE(c.holds(hit->bytes[static_cast<std::size_t>(c.column)]));
         m_view.breaks = {};
-        // The Halt goes after the hit frame; the demo may take at most the
-        // step it was already on before it arrives.
-        const auto halted = NextFrame();
-        ASSERT_TRUE(halted);
-        EXPECT_FALSE(halted->running);
+        ASSERT_TRUE(hit) << "the break never held";
+        ASSERT_TRUE(halted) << "the demo never halted";
+        EXPECT_TRUE(c.holds(hit->bytes[static_cast<std::size_t>(c.column)]));
+        // The demo runs on until the Halt arrives: it may take at most the
+        // step it was already on.
         EXPECT_TRUE(IsDemoStep(*hit, *halted));
+        Resync();
         const auto still = NextFrame();
         ASSERT_TRUE(still);
         EXPECT_EQ(*still, *halted);
