@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
-#include <QThread>
 
 namespace {
 // A safety stop: gpsim ends by itself even if the test is killed.
@@ -33,7 +32,9 @@ SimulatedChip::SimulatedChip(const SimulatedChipSpec& spec)
         << "line.seconds = " << kLongestRunSeconds << "\n"
         << "run\nquit\n";
     file.close();
+    // gpsim's output goes to a file: a pipe nobody reads would stop it once full.
     m_gpsim.setProcessChannelMode(QProcess::MergedChannels);
+    m_gpsim.setStandardOutputFile(m_dir.filePath("gpsim.log"));
     m_gpsim.start(GPSIM_EXECUTABLE, {"-i", "-c", script});
 }
 
@@ -55,10 +56,13 @@ bool SimulatedChip::WaitReady()
     while (!QFileInfo(Device()).exists()) {
         if (m_gpsim.state() == QProcess::NotRunning || deadline.hasExpired()) {
             m_gpsim.waitForFinished(100);
-            m_error = "gpsim did not start the line: " + QString::fromLocal8Bit(m_gpsim.readAll());
+            QFile log(m_dir.filePath("gpsim.log"));
+            log.open(QIODevice::ReadOnly);
+            m_error = "gpsim did not start the line: " + m_gpsim.errorString() + "\n"
+                + QString::fromLocal8Bit(log.readAll());
             return false;
         }
-        m_gpsim.waitForReadyRead(20);
+        m_gpsim.waitForFinished(20);
     }
     return true;
 }
