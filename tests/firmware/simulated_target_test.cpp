@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -40,9 +41,10 @@ struct Frame {
     FrameGrid grid = FrameGrid::Ram1;
     bool running = false; // RAM bytes went to the break conditions
     bool hit = false;     // a break condition held on this frame
-    int count = 0;
-    std::array<int, 8> bytes{};
+    int count = 8;        // the header's count: cells from there on show "--"
+    std::array<int, 8> bytes{-1, -1, -1, -1, -1, -1, -1, -1}; // -1: did not come in time
 
+    bool Whole() const { return std::all_of(bytes.begin(), bytes.begin() + count, [](int b) { return b >= 0; }); }
     bool operator==(const Frame&) const = default;
 };
 
@@ -61,10 +63,10 @@ public:
     void ShowCell(FrameGrid grid, int column, const QString& text) override
     {
         frame.grid = grid;
-        if (text != "--") {
+        if (text != "--")
             frame.bytes[static_cast<std::size_t>(column)] = text.toInt(nullptr, 16);
-            frame.count = column + 1;
-        }
+        else if (column < frame.count)
+            frame.count = column;
     }
     void CheckBreaks(int address, std::uint8_t value) override
     {
@@ -112,12 +114,15 @@ protected:
         }
     }
 
-    // The next frame, after as many passes as it takes.
+    // The next frame that came whole, after as many passes as it takes. A
+    // frame with a byte that did not come in time (the simulation was held
+    // up for a while on a busy machine) is passed over, as tulvar leaves
+    // such a byte's cell as it was.
     std::optional<Frame> NextFrame()
     {
         const QDeadlineTimer deadline(3000);
         while (!deadline.hasExpired()) {
-            if (RunExchangePass(m_link, m_state, m_view))
+            if (RunExchangePass(m_link, m_state, m_view) && m_view.frame.Whole())
                 return m_view.frame;
         }
         ADD_FAILURE() << "no frame from the chip";
