@@ -28,8 +28,25 @@ public:
     virtual void ShowHalted() = 0;
 };
 
+// Whether the pass knows where the target's frames start on the line. It
+// does not when the exchange starts (what waits then was sent while nobody
+// listened), nor once more than the input queue's 256 bytes wait or the
+// host has fallen out of step (a data byte or an answer that did not come
+// in time). The pass then drops what waits, waits for the line to be quiet
+// between two frames, and reads the next frame without showing it: when it
+// ends where its header says and the line falls quiet again, frames start
+// with the byte after it.
+struct LineStep {
+    enum class Where { Unknown, Quiet, InStep };
+    Where where = Where::Unknown;
+    bool Known() const { return where == Where::InStep; }
+};
+
+// The input queue: more than this waiting at the start of a pass is stale.
+inline constexpr int kInputQueueBytes = 256;
+
 // Yields whether a frame came.
-bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view);
+bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view, LineStep& line);
 
 // The loop's host: the link as it is now, whether the port, 5 V and
 // exchange buttons are all still down, and the event processing.

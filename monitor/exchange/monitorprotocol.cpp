@@ -42,19 +42,58 @@ std::optional<FrameHeader> ReceiveFrame(MonitorLink& link, const FrameHeaderHand
     return header;
 }
 
-bool SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t address, std::uint8_t data)
+RequestOutcome SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t address, std::uint8_t data)
 {
-    link.WriteLinkByte(command);
-    if (!link.ReadLinkByte())
-        return false;
+    RequestOutcome outcome;
+    if (!link.WriteLinkByteWithin(command, kRequestWindow))
+        return outcome;
+    outcome.sent = true;
+    if (!link.ReadAnswerWithin(kLinkReadTimeout))
+        return outcome;
+    outcome.commandAnswered = true;
     if (command >= CmdReadRam) {
         link.WriteLinkByte(address);
-        if (!link.ReadLinkByte())
-            return true;
+        if (!link.ReadAnswerWithin(kLinkReadTimeout))
+            return outcome;
     }
     if (command >= CmdWriteRam) {
         link.WriteLinkByte(data);
-        link.ReadLinkByte(); // the last answer changes nothing
+        if (!link.ReadAnswerWithin(kLinkReadTimeout))
+            return outcome;
     }
-    return true;
+    outcome.allAnswered = true;
+    return outcome;
+}
+
+bool LineStaysQuiet(MonitorLink& link)
+{
+    // Inside a frame the bytes follow each other at the line's pace; the
+    // margin covers a byte that reaches the host a little late. A byte seen
+    // only after the wait leaves the line not quiet.
+    constexpr std::chrono::microseconds kQuietMargin{1500};
+    return !link.ReadLinkByteWithin(link.ByteTime() + kQuietMargin) && link.BytesWaiting() == 0;
+}
+
+bool AwaitQuietLine(MonitorLink& link)
+{
+    constexpr int kLongestFrame = 1 + kLargestWindow;
+    link.DiscardWaitingInput();
+    const auto giveUp = std::chrono::steady_clock::now() + kLinkReadTimeout + kLongestFrame * link.ByteTime();
+    do {
+        if (LineStaysQuiet(link))
+            return true;
+    } while (std::chrono::steady_clock::now() < giveUp);
+    return false;
+}
+
+FrameCheck CheckFrameAfterQuiet(MonitorLink& link)
+{
+    const auto header = link.ReadLinkByte();
+    if (!header)
+        return FrameCheck::NoHeader;
+    for (int position = 0; position < DecodeFrameHeader(*header).count; ++position) {
+        if (!link.ReadLinkByte())
+            return FrameCheck::NotAFrame;
+    }
+    return LineStaysQuiet(link) ? FrameCheck::WholeFrame : FrameCheck::NotAFrame;
 }

@@ -7,6 +7,7 @@
 
 #include "monitor/link/monitorlink.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -53,7 +54,42 @@ using FrameHeaderHandler = std::function<void(const FrameHeader&)>;
 std::optional<FrameHeader> ReceiveFrame(MonitorLink& link, const FrameHeaderHandler& onHeader,
                                         const FramePositionHandler& onPosition);
 
-// Sends a request: the command byte, then for reads and writes the address
+// The target listens for a command only for a short gap after each frame.
+// A request starts only this soon after the frame's last byte arrived, so
+// that its command byte is on the line well inside that gap; later it
+// waits for the next frame.
+inline constexpr std::chrono::microseconds kRequestWindow{1500};
+
+struct RequestOutcome {
+    bool sent = false;            // the command byte went out
+    bool commandAnswered = false; // and was answered in time
+    bool allAnswered = false;     // every byte that went out was answered in time
+};
+
+// Sends a request right after a frame: the command byte (only within
+// kRequestWindow of the frame's end), then for reads and writes the address
 // byte, then for writes the data byte, each only after the previous one was
-// answered. Yields whether the command byte was answered.
-bool SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t address, std::uint8_t data);
+// answered within kLinkReadTimeout.
+RequestOutcome SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t address, std::uint8_t data);
+
+// Drops whatever waits on the line and then waits until it has been quiet
+// for longer than its bytes are ever apart inside a frame: the next byte is
+// then the header of a frame. False when the line did not fall quiet within
+// a frame's time and a read time-out (a target that never leaves a gap).
+bool AwaitQuietLine(MonitorLink& link);
+
+// Whether the line is quiet once more right now, for as long as
+// AwaitQuietLine asks, with nothing dropped.
+bool LineStaysQuiet(MonitorLink& link);
+
+enum class FrameCheck {
+    NoHeader,  // nothing came: the line is still quiet
+    WholeFrame, // a frame came whole and the line fell quiet after it
+    NotAFrame, // a byte was missing, or more came straight after
+};
+
+// Reads a frame after a quiet line without handing it over, to see that it
+// is one: all the bytes its header announces, and then quiet again. A line
+// that paused inside a frame (a sender held up for a moment) looks quiet
+// to the host; the frame after it then does not end where its header says.
+FrameCheck CheckFrameAfterQuiet(MonitorLink& link);

@@ -6,10 +6,22 @@
 
 #include <thread>
 
-std::optional<std::uint8_t> NoPortLink::ReadLinkByte()
+std::optional<std::uint8_t> NoPortLink::ReadLinkByteWithin(std::chrono::microseconds wait)
 {
-    std::this_thread::sleep_for(kLinkReadTimeout);
+    std::this_thread::sleep_for(wait);
     return std::nullopt;
+}
+
+std::chrono::microseconds NoPortLink::ByteTime() const
+{
+    return ByteTimeAt(0);
+}
+
+std::chrono::microseconds ByteTimeAt(std::int32_t baudRate)
+{
+    constexpr std::int64_t kBitsPerByte = 10;
+    const std::int64_t rate = baudRate > 0 ? baudRate : 9600;
+    return std::chrono::microseconds((kBitsPerByte * 1'000'000 + rate - 1) / rate);
 }
 
 std::unique_ptr<MonitorLink> OpenMonitorLink(const QString& portName)

@@ -129,36 +129,58 @@ std::optional<std::uint8_t> VirtualTarget::TakeArrivedByte(TimePoint now)
     return byte;
 }
 
+int VirtualTarget::BytesArrivedBy(TimePoint now) const
+{
+    return static_cast<int>(std::count_if(m_output.begin(), m_output.end(),
+                                          [now](const auto& byte) { return byte.first <= now; }));
+}
+
+void VirtualTarget::Record(std::uint8_t byte, TimePoint arrival, ReceivedByte::When when)
+{
+    const bool inCommand = when == ReceivedByte::When::InCommand;
+    m_receivedLog.push_back(ReceivedByte{byte, arrival, when, m_lastFrameEnd,
+                                         inCommand ? m_lastAnswer : std::nullopt});
+    if (m_receivedLog.size() > kLogLength)
+        m_receivedLog.pop_front();
+}
+
 void VirtualTarget::Receive(std::uint8_t byte, TimePoint arrival)
 {
     AdvanceTo(arrival);
     arrival = std::max(arrival, m_now);
     if (m_phase == Phase::Sending) {
+        Record(byte, arrival, ReceivedByte::When::Sending);
         m_hostOutOfStep = true;
         return;
     }
     if (m_phase == Phase::Pausing) {
+        Record(byte, arrival, ReceivedByte::When::Pausing);
         m_phaseEnd = std::max(m_phaseEnd, arrival + kResyncPause);
         return;
     }
     if (m_phase == Phase::Off)
         return;
+    Record(byte, arrival, m_command.empty() ? ReceivedByte::When::InGap : ReceivedByte::When::InCommand);
     m_command.push_back(byte);
     m_commandLog.push_back(byte);
     const bool unanswered = m_options.commandUnanswered && m_command.size() == 1;
-    if (!unanswered && !m_options.silent)
-        Send(byte, arrival + ByteTime());
+    const TimePoint answered = arrival + m_options.answerDelay + ByteTime();
+    m_lastAnswer.reset();
+    if (!unanswered && !m_options.silent) {
+        Send(byte, answered);
+        m_lastAnswer = answered;
+    }
     const std::uint8_t code = m_command.front();
     const std::size_t length = code >= 0xC0 ? 3 : code >= 0x80 ? 2 : 1;
     if (m_command.size() < length) {
         m_phase = Phase::InCommand;
-        m_phaseEnd = arrival + kCommandByteWait;
+        m_phaseEnd = arrival + m_options.answerDelay + kCommandByteWait;
         return;
     }
     Execute(m_command);
     m_command.clear();
     m_phase = Phase::Pausing;
-    m_phaseEnd = arrival + ByteTime() + m_options.frameGap;
+    m_phaseEnd = answered + m_options.frameGap;
 }
 
 void VirtualTarget::Execute(const std::vector<std::uint8_t>& command)
@@ -227,6 +249,13 @@ void VirtualTarget::StartFrame(TimePoint start)
     ++m_framesSent;
     m_phase = Phase::Sending;
     m_phaseEnd = arrival;
+    m_lastFrameEnd = arrival;
+    SentFrame record{start, arrival, {FrameHeader()}};
+    for (int k = 0; k < m_windowCount; ++k)
+        record.bytes.push_back(m_windowEeprom ? Eeprom(m_windowStart + k) : Ram(m_windowStart + k));
+    m_frameLog.push_back(std::move(record));
+    if (m_frameLog.size() > kLogLength)
+        m_frameLog.pop_front();
 }
 
 void VirtualTarget::Send(std::uint8_t byte, TimePoint arrival)

@@ -34,6 +34,32 @@ struct VirtualTargetOptions {
     // How long the target listens for a command after a frame, and how long
     // it pauses after a command before the next frame.
     std::chrono::microseconds frameGap{std::chrono::milliseconds(3)};
+    // How much later than at once every byte of a command is answered.
+    std::chrono::microseconds answerDelay{0};
+};
+
+// What the target saw of the host, for tests and measurements: each frame
+// it sent, and each byte it received with the moment it had fully arrived.
+struct SentFrame {
+    std::chrono::steady_clock::time_point start; // the header begins
+    std::chrono::steady_clock::time_point end;   // the last byte has arrived at the host
+    std::vector<std::uint8_t> bytes;             // header and data
+};
+
+struct ReceivedByte {
+    enum class When {
+        InGap,     // listening after a frame: the first byte of a command
+        InCommand, // the further bytes of a command begun in a gap
+        Sending,   // in the middle of a frame: the host is out of step
+        Pausing,   // after a command or a stray byte, before the next frame
+    };
+    std::uint8_t byte = 0;
+    std::chrono::steady_clock::time_point arrival;
+    When when = When::Pausing;
+    // The end of the last frame sent before the byte came, and when the
+    // answer to the byte before it in the same command reached the host.
+    std::chrono::steady_clock::time_point lastFrameEnd;
+    std::optional<std::chrono::steady_clock::time_point> previousAnswer;
 };
 
 class VirtualTarget {
@@ -78,6 +104,8 @@ public:
 
     // Drops every byte on its way to the host (a purge of the host's queue).
     void DiscardPendingOutput() { m_output.clear(); }
+    // Bytes on their way to the host that have arrived by `now`.
+    int BytesArrivedBy(TimePoint now) const;
 
     bool Running() const { return m_running; }
     std::uint8_t Ram(int address) const { return m_ram[static_cast<std::size_t>(address % kRamSize)]; }
@@ -88,6 +116,11 @@ public:
     // Every byte the target took as part of a command, in order.
     const std::vector<std::uint8_t>& CommandBytes() const { return m_commandLog; }
     int FramesSent() const { return m_framesSent; }
+    // The latest frames sent and bytes received, oldest first (the logs keep
+    // the last kLogLength entries, so a target left running stays small).
+    static constexpr std::size_t kLogLength = 20000;
+    const std::deque<SentFrame>& FrameLog() const { return m_frameLog; }
+    const std::deque<ReceivedByte>& ReceivedLog() const { return m_receivedLog; }
 
 private:
     enum class Phase { Off, Sending, Listening, InCommand, Pausing };
@@ -96,6 +129,7 @@ private:
     void StepProgram();
     void Execute(const std::vector<std::uint8_t>& command);
     void Send(std::uint8_t byte, TimePoint arrival);
+    void Record(std::uint8_t byte, TimePoint arrival, ReceivedByte::When when);
     std::uint8_t FrameHeader() const;
 
     VirtualTargetOptions m_options;
@@ -106,6 +140,10 @@ private:
     std::deque<std::pair<TimePoint, std::uint8_t>> m_output;
     std::vector<std::uint8_t> m_command;
     std::vector<std::uint8_t> m_commandLog;
+    std::deque<SentFrame> m_frameLog;
+    std::deque<ReceivedByte> m_receivedLog;
+    TimePoint m_lastFrameEnd{};
+    std::optional<TimePoint> m_lastAnswer;
 
     std::array<std::uint8_t, kRamSize> m_ram{};
     std::array<std::uint8_t, kEepromSize> m_eeprom{};

@@ -30,9 +30,9 @@ void VirtualTargetLink::ClosePort()
     m_open = false;
 }
 
-std::optional<std::uint8_t> VirtualTargetLink::ReadLinkByte()
+std::optional<std::uint8_t> VirtualTargetLink::ReadLinkByteWithin(std::chrono::microseconds wait)
 {
-    const auto deadline = VirtualTarget::Clock::now() + kLinkReadTimeout;
+    const auto deadline = VirtualTarget::Clock::now() + wait;
     for (;;) {
         const auto now = std::min(VirtualTarget::Clock::now(), deadline);
         // The target is moved on event by event and stops at the byte it
@@ -69,6 +69,36 @@ void VirtualTargetLink::WriteLinkByte(std::uint8_t byte)
     const auto arrival = std::max(sent, m_lineFreeAt) + m_target->ByteTime();
     m_lineFreeAt = arrival;
     m_target->Receive(byte, arrival);
+}
+
+int VirtualTargetLink::BytesWaiting()
+{
+    return m_open ? m_target->BytesArrivedBy(VirtualTarget::Clock::now()) : 0;
+}
+
+void VirtualTargetLink::DiscardWaitingInput()
+{
+    if (!m_open)
+        return;
+    const auto now = VirtualTarget::Clock::now();
+    m_target->AdvanceTo(now);
+    m_target->DiscardPendingOutput();
+    m_lastReadAt = now;
+}
+
+bool VirtualTargetLink::WriteLinkByteWithin(std::uint8_t byte, std::chrono::microseconds)
+{
+    // The host's own time is not seen by the target (see WriteLinkByte), so
+    // the quiet after a frame is always fresh here unless more has come.
+    if (!m_open || BytesWaiting() > 0)
+        return false;
+    WriteLinkByte(byte);
+    return true;
+}
+
+std::chrono::microseconds VirtualTargetLink::ByteTime() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(m_target->ByteTime());
 }
 
 void VirtualTargetLink::SetRts(bool high)

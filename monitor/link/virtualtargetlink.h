@@ -9,6 +9,9 @@
 // Reads sleep until the target's next byte has crossed the line, or until
 // the read time-out; writes take the byte's line time before the target
 // has it. RTS powers the target; closing the port takes the power away.
+// The target moves on only as far as the host has read, so the time the
+// host spends between a read and its next write (showing a frame, testing
+// breaks) is its own and never makes a write miss the target's gap.
 class VirtualTargetLink final : public MonitorLink {
 public:
     explicit VirtualTargetLink(std::shared_ptr<VirtualTarget> target);
@@ -16,8 +19,12 @@ public:
 
     void Configure(std::int32_t baudRate) override;
     void ClosePort() override;
-    std::optional<std::uint8_t> ReadLinkByte() override;
+    std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override;
+    int BytesWaiting() override;
+    void DiscardWaitingInput() override;
     void WriteLinkByte(std::uint8_t byte) override;
+    bool WriteLinkByteWithin(std::uint8_t byte, std::chrono::microseconds window) override;
+    std::chrono::microseconds ByteTime() const override;
     void SetRts(bool high) override;
     void SetDtr(bool) override {}
 

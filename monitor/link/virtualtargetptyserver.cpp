@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,6 +48,13 @@ VirtualTargetPtyServer::VirtualTargetPtyServer(VirtualTargetOptions options)
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_devicePath = QString::fromLocal8Bit(name);
     m_thread = std::thread([this] { Serve(); });
+    // The target is a chip with a clock of its own, which a busy machine does
+    // not hold up. Where the system allows it, the thread that plays it runs
+    // ahead of ordinary work, so that on a busy machine it is the host that
+    // runs late, not the target. (It spends nearly all its time asleep.)
+    sched_param realTime{};
+    realTime.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(m_thread.native_handle(), SCHED_FIFO, &realTime);
 }
 
 VirtualTargetPtyServer::~VirtualTargetPtyServer()

@@ -30,6 +30,14 @@ public:
     // The device goes away under the host, as a USB adapter pulled out.
     void Vanish();
 
+    // The target's own clock, which stands still while the server runs late
+    // (see Serve): the times in the target's logs are on this clock.
+    VirtualTarget::TimePoint TargetTime()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_targetTime;
+    }
+
     template <typename Function>
     auto WithTarget(Function function)
     {

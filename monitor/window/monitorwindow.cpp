@@ -199,8 +199,14 @@ void MonitorWindow::cbNcommChange()
 
 void MonitorWindow::cbV232Click()
 {
-    // A new rate takes effect at the next open.
-    m_edTextRs->setFocus();
+    // A new rate takes effect at the next open. A rate chosen from the list
+    // sends the focus to the status line; a typed rate, confirmed by Enter
+    // or by leaving the box, leaves the focus where the user put it, so a
+    // click into another control keeps the focus there.
+    const bool typed = m_baudEnterPressed || !m_cbV232->hasFocus();
+    m_baudEnterPressed = false;
+    if (!typed)
+        m_edTextRs->setFocus();
 }
 
 // ---- Exchange ---------------------------------------------------------------
@@ -463,6 +469,7 @@ void MonitorWindow::SpeedButton3Click()
 
 bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    NoteBaudBoxConfirmation(watched, event);
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     // A key goes first to the focused control (or the window when none has
@@ -475,6 +482,20 @@ bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
         return false;
     FormKeyDown(static_cast<QKeyEvent*>(event));
     return false; // the focused control gets the key as well
+}
+
+// The baud box reports a typed rate confirmed by Enter in the same way as a
+// choice from its list; whether Enter was the last thing the user did there
+// tells the two apart.
+void MonitorWindow::NoteBaudBoxConfirmation(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::MouseButtonPress)
+        return;
+    m_baudEnterPressed = false;
+    if (event->type() != QEvent::KeyPress || (watched != m_cbV232 && watched != m_cbV232->lineEdit()))
+        return;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    m_baudEnterPressed = key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 bool MonitorWindow::FormKeyDown(QKeyEvent* key)

@@ -96,6 +96,7 @@ private:
     BreakSettings ReadBreakSettings() const;
     // Keys and exit.
     bool FormKeyDown(QKeyEvent* key);
+    void NoteBaudBoxConfirmation(QObject* watched, QEvent* event);
     void sdExitClick();
     void FormCreate();
 
@@ -119,6 +120,7 @@ private:
     ExchangeState m_state;
     int m_exchangeDepth = 0;
     bool m_closed = false; // closed with the system menu; shown again clears it
+    bool m_baudEnterPressed = false; // the last key in the baud box was Enter
     std::uint8_t m_HpMask = 0;
     std::uint8_t m_HbMask = 0;
 

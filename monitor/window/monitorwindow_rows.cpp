@@ -24,6 +24,10 @@ constexpr int kSpinnerWidth = 15;
 constexpr int kFieldHeight = 21;
 constexpr int kBitColumnLeft = 106;
 constexpr int kBitColumnPitch = 16;
+// The row of bit labels over the check-box columns; it ends where the
+// check-boxes of the first break row begin.
+constexpr int kBitLabelTop = 278;
+constexpr int kBitLabelHeight = 12;
 const QColor kBreakLampLit{255, 0, 0};
 const QColor kTrafficLampLit{0, 255, 0};
 
@@ -207,7 +211,7 @@ void MonitorWindow::BuildBreakRows()
         auto* label = new QLabel(QString::number(bit), this);
         label->setObjectName(QStringLiteral("lbBit%1").arg(bit));
         label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        label->setGeometry(BitColumnX(bit) - 1, 274, 15, 14);
+        label->setGeometry(BitColumnX(bit) - 1, kBitLabelTop, 15, kBitLabelHeight);
     }
     auto panel = [this](const char* name, const char* caption, const char* hint, int top) {
         auto* title = new QLabel(QString::fromLatin1(caption), this);

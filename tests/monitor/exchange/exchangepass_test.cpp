@@ -62,11 +62,12 @@ private:
 class ExchangePass : public testing::Test {
 protected:
     ExchangePass() { host.state = &state; }
-    bool Pass() { return RunExchangePass(link, state, host); }
+    bool Pass() { return RunExchangePass(link, state, host, line); }
 
     ScriptedLink link;
     ExchangeState state;
     RecordingHost host{link};
+    LineStep line{LineStep::Where::InStep};
 };
 
 TEST_F(ExchangePass, shortRamFrameFillsTheRestWithDashes)
@@ -181,20 +182,115 @@ TEST_F(ExchangePass, breakHitInTheSamePassSendsHaltInsteadOfTheUsersRequest)
     EXPECT_EQ(link.written, Bytes{0x20});
 }
 
-TEST(ExchangeLoop, twoRequestsBetweenTwoFramesSendOnlyTheSecond)
+// Where the pass stands on the line: what it drops, when it takes a header,
+// and when it no longer knows.
+
+TEST_F(ExchangePass, withTheLineNotKnownItDropsWhatWaitsAndShowsFramesOnlyAfterOneEndedWhereItsHeaderSaid)
+{
+    line.where = LineStep::Where::Unknown;
+    state.ReadAddress = 0x020;
+    link.Queue({0x07, 0x03, 0x03}); // the rest of a frame sent while nobody listened
+    link.QueueSilence();
+    link.Queue({0x00, 0x41}); // whole, and quiet after it: frames start after it
+    EXPECT_FALSE(Pass());
+    EXPECT_TRUE(line.Known());
+    EXPECT_EQ(link.discarded, 3);
+    link.Queue({0x00, 0x42});
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(host.grids[FrameGrid::Ram1][0], "42");
+    const std::vector<std::pair<int, std::uint8_t>> tested{{0x020, 0x42}}; // only the frame shown
+    EXPECT_EQ(host.tested, tested);
+}
+
+TEST_F(ExchangePass, aFrameThatDoesNotEndWhereItsHeaderSaysIsNoStartAndTheSearchBeginsAgain)
+{
+    line.where = LineStep::Where::Unknown;
+    link.QueueSilence(); // a sender held up inside a frame looks quiet ...
+    link.Queue({0x00, 0x05, 0x06, 0x07}); // ... and a data byte is taken for a header
+    EXPECT_FALSE(Pass());
+    EXPECT_EQ(line.where, LineStep::Where::Unknown);
+    EXPECT_TRUE(host.grids.empty());
+}
+
+TEST_F(ExchangePass, withTheLineQuietAndNothingComingThePassWaitsWithoutDroppingAnything)
+{
+    line.where = LineStep::Where::Quiet;
+    EXPECT_FALSE(Pass());
+    EXPECT_EQ(line.where, LineStep::Where::Quiet);
+    EXPECT_TRUE(host.status.isEmpty());
+}
+
+TEST_F(ExchangePass, moreThanTheInputQueueWaitingIsDroppedAndTheFrameStartFoundAgain)
+{
+    for (int frame = 0; frame < 29; ++frame) // 261 bytes
+        link.Queue({0x07, 3, 3, 3, 3, 3, 3, 3, 3});
+    link.QueueSilence();
+    link.Queue({0x00, 0x41});
+    EXPECT_FALSE(Pass());
+    EXPECT_EQ(link.discarded, 261);
+    EXPECT_TRUE(line.Known());
+    EXPECT_TRUE(host.grids.empty());
+}
+
+TEST_F(ExchangePass, noRequestGoesAfterAFrameWithAByteMissingAndTheLineIsNoLongerKnown)
+{
+    RequestHalt(state);
+    link.Queue({0x01, 0x12});
+    link.QueueSilence();
+    Pass();
+    EXPECT_TRUE(link.written.empty());
+    EXPECT_TRUE(state.RequestPending);
+    EXPECT_FALSE(line.Known());
+}
+
+TEST_F(ExchangePass, anUnansweredByteLeavesTheLineNotKnown)
+{
+    link.answerWrites = false;
+    link.Queue({0x00, 0x11, 0xA0}); // only the command byte is answered
+    RequestEepromRead(state, "1", "010");
+    Pass();
+    EXPECT_EQ(link.written, (Bytes{0xA1 - 1, 0x10}));
+    EXPECT_FALSE(state.RequestPending); // used up
+    EXPECT_FALSE(line.Known());
+}
+
+TEST_F(ExchangePass, aRequestTheHostCameTooLateForWaitsForTheNextFrame)
+{
+    RequestHalt(state);
+    link.tooLateForTheGap = true;
+    link.Queue({0x00, 0x11});
+    Pass();
+    EXPECT_TRUE(link.written.empty());
+    EXPECT_TRUE(state.RequestPending);
+    EXPECT_EQ(host.txLights, 0);
+    EXPECT_TRUE(line.Known());
+    link.tooLateForTheGap = false;
+    link.Queue({0x00, 0x11});
+    Pass();
+    EXPECT_EQ(link.written, Bytes{0x20});
+    EXPECT_FALSE(state.RequestPending);
+}
+
+TEST(ExchangeLoop, startsByDroppingWhatWaitedAndTwoRequestsBetweenTwoFramesSendOnlyTheSecond)
 {
     ScriptedLink link;
     ExchangeState state;
     RecordingHost host(link);
-    link.Queue({0x00, 0x11, 0x00, 0x22});
+    link.Queue({0x00, 0x11}); // sent before the exchange started
     host.betweenPasses = [&](int pass) {
-        if (pass == 1) {
+        if (pass == 1)
+            link.Queue({0x00, 0x22}); // shows where frames start
+        if (pass == 2) {
             RequestRun(state);
             RequestStep(state);
+            link.Queue({0x00, 0x33});
         }
-        host.mayGoOn = pass < 2;
+        host.mayGoOn = pass < 3;
     };
     RunExchangeLoop(host, state);
+    EXPECT_EQ(link.discarded, 2);
+    EXPECT_EQ(host.grids[FrameGrid::Ram1][0], "33");
+    EXPECT_EQ(host.rxLights, 1);
     EXPECT_EQ(link.written, Bytes{0x40});
 }
 
@@ -203,17 +299,21 @@ TEST(ExchangeLoop, releaseEndsTheLoopAfterThePassWithNothingMoreSent)
     ScriptedLink link;
     ExchangeState state;
     RecordingHost host(link);
-    for (int i = 0; i < 5; ++i)
-        link.Queue({0x00, 0x11});
     host.betweenPasses = [&](int pass) {
-        if (pass == 2) {
+        if (pass == 1) {
+            for (int i = 0; i < 6; ++i) { // the first shows where frames start
+                link.Queue({0x00, 0x11});
+                link.QueueSilence();
+            }
+        }
+        if (pass == 3) {
             RequestRun(state);  // made in the same event processing ...
             host.mayGoOn = false; // ... as the release
         }
     };
     RunExchangeLoop(host, state);
-    EXPECT_EQ(host.passes, 2);
+    EXPECT_EQ(host.passes, 3);
     EXPECT_TRUE(link.written.empty());
-    EXPECT_EQ(link.incoming.size(), 6u); // three frames never read
+    EXPECT_EQ(link.incoming.size(), 13u); // four frames (and their gaps) never read
 }
 } // namespace

@@ -69,7 +69,8 @@ TEST_P(SendRequestTest, sendsEachByteAfterTheAnswerToThePrevious)
 {
     const auto& c = GetParam();
     ScriptedLink link;
-    EXPECT_TRUE(SendRequest(link, c.command, c.address, c.data));
+    const RequestOutcome outcome = SendRequest(link, c.command, c.address, c.data);
+    EXPECT_TRUE(outcome.sent && outcome.commandAnswered && outcome.allAnswered);
     EXPECT_EQ(link.written, c.expected);
     EXPECT_EQ(link.reads, static_cast<int>(c.expected.size())); // one answer awaited per byte
 }
@@ -88,8 +89,19 @@ TEST(SendRequest, unansweredCommandByteStopsTheRequest)
 {
     ScriptedLink link;
     link.answerWrites = false;
-    EXPECT_FALSE(SendRequest(link, 0xC8, 0xFF, 0x55));
+    const RequestOutcome outcome = SendRequest(link, 0xC8, 0xFF, 0x55);
+    EXPECT_TRUE(outcome.sent);
+    EXPECT_FALSE(outcome.commandAnswered);
     EXPECT_EQ(link.written, Bytes{0xC8});
+}
+
+TEST(SendRequest, aHostTooLateForTheGapAfterTheFrameSendsNothing)
+{
+    ScriptedLink link;
+    link.tooLateForTheGap = true;
+    EXPECT_FALSE(SendRequest(link, 0xC8, 0xFF, 0x55).sent);
+    EXPECT_TRUE(link.written.empty());
+    EXPECT_EQ(link.reads, 0);
 }
 
 TEST(SendRequest, unansweredAddressByteStopsBeforeTheData)
@@ -97,8 +109,30 @@ TEST(SendRequest, unansweredAddressByteStopsBeforeTheData)
     ScriptedLink link;
     link.answerWrites = false;
     link.Queue({0xC8}); // only the command byte is answered
-    EXPECT_TRUE(SendRequest(link, 0xC8, 0xFF, 0x55));
+    const RequestOutcome outcome = SendRequest(link, 0xC8, 0xFF, 0x55);
+    EXPECT_TRUE(outcome.commandAnswered);
+    EXPECT_FALSE(outcome.allAnswered);
     EXPECT_EQ(link.written, (Bytes{0xC8, 0xFF}));
+}
+
+TEST(AwaitQuietLine, dropsWhatWaitsAndReturnsOnceTheLineIsQuiet)
+{
+    ScriptedLink link;
+    link.Queue({0x07, 1, 2, 3}); // waiting: sent while nobody listened
+    link.QueueSilence();         // the gap after it
+    link.Queue({0x80, 0x11});
+    EXPECT_TRUE(AwaitQuietLine(link));
+    EXPECT_EQ(link.discarded, 4);
+    ASSERT_EQ(link.incoming.size(), 2u); // the next frame begins with its header
+    EXPECT_EQ(link.incoming.front(), std::optional<std::uint8_t>(0x80));
+}
+
+TEST(AwaitQuietLine, givesUpOnALineThatNeverFallsQuiet)
+{
+    struct Chatter : ScriptedLink {
+        std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds) override { return 0x55; }
+    } link;
+    EXPECT_FALSE(AwaitQuietLine(link));
 }
 
 TEST(ReceiveFrame, silenceIsNoFrameAndHandsNothingOver)

@@ -1,6 +1,7 @@
 #include "monitor/link/serialmonitorlink.h"
 #include "monitor/link/virtualtargetptyserver.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -98,6 +99,42 @@ TEST(SerialMonitorLink, configureEmptiesWhatWaitedInTheInputQueue)
     usleep(5000);
     link.Configure(9600);
     EXPECT_FALSE(link.ReadLinkByte().has_value());
+}
+
+TEST(SerialMonitorLink, discardingDropsWhatThePortAndTheSystemHold)
+{
+    PtyPair pty;
+    SerialMonitorLink link;
+    ASSERT_TRUE(link.Open(pty.path));
+    link.Configure(115200);
+    for (int i = 0; i < 300; ++i) // more than the port's own 256-byte queue
+        pty.Send(static_cast<std::uint8_t>(i));
+    ASSERT_EQ(link.ReadLinkByte(), std::optional<std::uint8_t>(0)); // the port takes what it can
+    EXPECT_EQ(link.BytesWaiting(), 299);
+    link.DiscardWaitingInput();
+    EXPECT_EQ(link.BytesWaiting(), 0);
+    EXPECT_FALSE(link.ReadLinkByteWithin(2ms).has_value());
+}
+
+TEST(SerialMonitorLink, aTimedWriteGoesOnlyWhileTheQuietAfterTheLastByteIsFreshAndNothingWaits)
+{
+    PtyPair pty;
+    pty.MakeMasterNonBlocking();
+    SerialMonitorLink link;
+    ASSERT_TRUE(link.Open(pty.path));
+    link.Configure(115200);
+    EXPECT_FALSE(link.WriteLinkByteWithin(0x20, 10s)); // nothing read yet: no frame has ended
+    EXPECT_FALSE(link.ReadLinkByteWithin(1ms).has_value()); // the input seen empty ...
+    pty.Send(0x07);                                         // ... before the byte came
+    ASSERT_TRUE(link.ReadLinkByte().has_value());
+    EXPECT_FALSE(link.WriteLinkByteWithin(0x20, 0us)); // any time at all is too late
+    pty.Send(0x08);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.BytesWaiting() == 1; }));
+    EXPECT_FALSE(link.WriteLinkByteWithin(0x20, 10s)); // the next frame has begun
+    ASSERT_TRUE(link.ReadLinkByte().has_value());
+    EXPECT_TRUE(link.WriteLinkByteWithin(0x40, 10s));
+    EXPECT_EQ(pty.Take(), std::optional<std::uint8_t>(0x40)); // only the one that went
+    EXPECT_FALSE(pty.Take().has_value());
 }
 
 TEST(SerialMonitorLink, aVanishedDeviceYieldsNothing)

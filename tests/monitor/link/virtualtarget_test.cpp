@@ -171,6 +171,48 @@ TEST_F(VirtualTargetTest, aByteDuringAFrameIsNoCommandAndBuysAQuietSpellToFallBa
     EXPECT_GT(now, stray);
 }
 
+TEST_F(VirtualTargetTest, recordsWhereEachReceivedByteCameAndWhenItsFramesEnded)
+{
+    NextFrame();
+    const auto frameEnd = now;
+    ASSERT_FALSE(target.FrameLog().empty());
+    EXPECT_EQ(target.FrameLog().back().end, frameEnd);
+    EXPECT_EQ(target.FrameLog().back().bytes.size(), 9u);
+    Command({0x87, 0x20});
+    now += 5ms; // into the next frame
+    target.Receive(0x00, now);
+    const auto& log = target.ReceivedLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].when, ReceivedByte::When::InGap);
+    EXPECT_EQ(log[0].lastFrameEnd, frameEnd);
+    EXPECT_EQ(log[0].arrival - frameEnd, target.ByteTime());
+    EXPECT_EQ(log[1].when, ReceivedByte::When::InCommand);
+    ASSERT_TRUE(log[1].previousAnswer.has_value());
+    EXPECT_LE(*log[1].previousAnswer, log[1].arrival);
+    EXPECT_EQ(log[2].when, ReceivedByte::When::Sending);
+}
+
+class LateAnsweringTarget : public VirtualTargetTest {
+protected:
+    LateAnsweringTarget()
+        : VirtualTargetTest(With([](VirtualTargetOptions& o) { o.answerDelay = 15ms; }))
+    {
+    }
+};
+
+TEST_F(LateAnsweringTarget, answersAfterItsDelayAndStillTakesTheNextByte)
+{
+    NextFrame();
+    now += target.ByteTime();
+    target.Receive(0xC0, now);
+    const auto sent = now;
+    EXPECT_TRUE(Collect(15ms).empty());
+    EXPECT_EQ(Collect(2ms), Bytes{0xC0});
+    EXPECT_EQ(Command({0x30, 0x77}), (Bytes{0x30, 0x77}));
+    EXPECT_EQ(target.Ram(0x030), 0x77);
+    EXPECT_GT(now - sent, 45ms);
+}
+
 class SilentTarget : public VirtualTargetTest {
 protected:
     SilentTarget()

@@ -25,14 +25,31 @@ public:
 
     void Configure(std::int32_t baudRate) override { log.push_back("configure " + std::to_string(baudRate)); }
     void ClosePort() override { log.push_back("close"); }
-    std::optional<std::uint8_t> ReadLinkByte() override
+    std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds) override
     {
         ++reads;
         if (incoming.empty())
             return std::nullopt;
         const auto byte = incoming.front();
         incoming.pop_front();
+        m_inGap = !byte;
         return byte;
+    }
+    // The bytes up to the next gap have come; the rest are still to come,
+    // and none has come right after a read that timed out.
+    int BytesWaiting() override
+    {
+        if (m_inGap)
+            return 0;
+        int waiting = 0;
+        while (waiting < static_cast<int>(incoming.size()) && incoming[static_cast<std::size_t>(waiting)])
+            ++waiting;
+        return waiting;
+    }
+    void DiscardWaitingInput() override
+    {
+        discarded += BytesWaiting();
+        incoming.erase(incoming.begin(), incoming.begin() + BytesWaiting());
     }
     void WriteLinkByte(std::uint8_t byte) override
     {
@@ -41,12 +58,26 @@ public:
         if (answerWrites)
             incoming.emplace_front(byte);
     }
+    // A host that comes too late for the gap after a frame sends nothing.
+    bool WriteLinkByteWithin(std::uint8_t byte, std::chrono::microseconds) override
+    {
+        if (tooLateForTheGap)
+            return false;
+        WriteLinkByte(byte);
+        return true;
+    }
+    std::chrono::microseconds ByteTime() const override { return std::chrono::microseconds(1042); }
     void SetRts(bool high) override { log.push_back(high ? "RTS on" : "RTS off"); }
     void SetDtr(bool high) override { log.push_back(high ? "DTR on" : "DTR off"); }
 
     bool answerWrites = true;
+    bool tooLateForTheGap = false;
+    int discarded = 0;
     std::deque<std::optional<std::uint8_t>> incoming;
     std::vector<std::uint8_t> written;
     std::vector<std::string> log;
     int reads = 0;
+
+private:
+    bool m_inGap = false;
 };

@@ -26,13 +26,20 @@ public:
     }
     void Configure(std::int32_t baudRate) override { m_link->Configure(baudRate); }
     void ClosePort() override { m_link->ClosePort(); }
-    std::optional<std::uint8_t> ReadLinkByte() override
+    std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override
     {
         if (onRead)
             onRead();
-        return m_link->ReadLinkByte();
+        return m_link->ReadLinkByteWithin(wait);
     }
+    int BytesWaiting() override { return m_link->BytesWaiting(); }
+    void DiscardWaitingInput() override { m_link->DiscardWaitingInput(); }
     void WriteLinkByte(std::uint8_t byte) override { m_link->WriteLinkByte(byte); }
+    bool WriteLinkByteWithin(std::uint8_t byte, std::chrono::microseconds window) override
+    {
+        return m_link->WriteLinkByteWithin(byte, window);
+    }
+    std::chrono::microseconds ByteTime() const override { return m_link->ByteTime(); }
     void SetRts(bool high) override { m_link->SetRts(high); }
     void SetDtr(bool high) override { m_link->SetDtr(high); }
 
@@ -102,7 +109,15 @@ public:
         // The handler processes events once before its loop starts, and puts
         // the button down after that whatever happened there; the steps
         // wait for the loop itself.
-        steps.insert(steps.begin(), Session::Step{[this] { return window.ExchangeRunning(); }, {}});
+        // On the scripted port a first frame shows the exchange where frames
+        // start; it is read but not shown.
+        const bool scripted = Control<QComboBox>("cbNcomm")->currentText() == "fake";
+        steps.insert(steps.begin(),
+                     {Session::Step{[this] { return window.ExchangeRunning(); }, [this, scripted] {
+                                        if (scripted)
+                                            fake->Queue({0x00, 0x00});
+                                    }},
+                      Session::Step{[this] { return fake->incoming.empty(); }, {}}});
         Session session(std::move(steps), [exchange] {
             if (exchange->isChecked())
                 exchange->click();

@@ -60,9 +60,11 @@ TEST_F(ExchangeTest, startShowsMclrUntilTheFirstWaitEndsAndPutsHaltAndRg1Down)
     QStringList statusAtReads;
     onRead = [&] { statusAtReads << Status(); };
     EXPECT_TRUE(Exchange({{[&] { return statusAtReads.size() >= 3; }, {}}}));
-    ASSERT_GE(statusAtReads.size(), 2);
+    // The first pass waits for the line to be quiet, then for a header.
+    ASSERT_GE(statusAtReads.size(), 3);
     EXPECT_EQ(statusAtReads[0], "Отключите MCLR");
-    EXPECT_EQ(statusAtReads[1], "");
+    EXPECT_EQ(statusAtReads[1], "Отключите MCLR");
+    EXPECT_EQ(statusAtReads[2], "");
     EXPECT_TRUE(Button("sdHalt")->isChecked());
     EXPECT_TRUE(Button("sdRdRg1")->isChecked());
     EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
@@ -71,12 +73,27 @@ TEST_F(ExchangeTest, startShowsMclrUntilTheFirstWaitEndsAndPutsHaltAndRg1Down)
 TEST_F(ExchangeTest, framesFillTheGridsWithDashesBeyondTheWindow)
 {
     OpenAndPower("fake");
-    fake->Queue({0x02, 0x12, 0x34, 0x56});
-    fake->Queue({0x87, 1, 2, 3, 4, 5, 6, 7, 8});
-    EXPECT_TRUE(Exchange({{ScriptPlayed(), {}}}));
+    EXPECT_TRUE(Exchange({{{}, [&] {
+                               fake->Queue({0x02, 0x12, 0x34, 0x56});
+                               fake->Queue({0x87, 1, 2, 3, 4, 5, 6, 7, 8});
+                           }},
+                          {ScriptPlayed(), {}}}));
     EXPECT_EQ(Row("sgDataRg1"), (QStringList{"12", "34", "56", "--", "--", "--", "--", "--"}));
     EXPECT_EQ(Row("sgDataEeRd"), (QStringList{"01", "02", "03", "04", "05", "06", "07", "08"}));
     EXPECT_EQ(Row("sgDataRg2"), QStringList(8, QString()));
+}
+
+TEST_F(ExchangeTest, whatWaitedBeforeTheStartIsDroppedAndNeverShownOrTested)
+{
+    OpenAndPower("fake");
+    Control<QCheckBox>("cbHp3")->click();
+    Edit("meAdrHp")->setText("000"); // the base of break matching before any read request
+    fake->Queue({0x07, 3, 0, 0, 0, 0, 0, 0, 0}); // check-point 3, sent before the start
+    EXPECT_TRUE(Exchange({{{}, [&] { fake->Queue({0x00, 0x05}); }}, {ScriptPlayed(), {}}}));
+    EXPECT_EQ(fake->discarded, 9);
+    EXPECT_EQ(Grid("sgDataRg1")->CellText(0), "05");
+    EXPECT_TRUE(fake->written.empty());
+    EXPECT_FALSE(window.findChild<QWidget*>("lbHp3")->property("lit").toBool());
 }
 
 TEST_F(ExchangeTest, rg2WithCount4At028GoesOutAfterTheNextFrameAndMovesRamFrames)

@@ -105,8 +105,14 @@ TEST_F(WindowTest, startsWithItsInitialState)
         EXPECT_EQ(Edit(name)->displayText(), text) << name;
     for (Lamp* lamp : window.findChildren<Lamp*>())
         EXPECT_FALSE(lamp->IsLit()) << lamp->objectName().toStdString();
-    for (int bit = 0; bit < 8; ++bit)
-        EXPECT_EQ(Control<QLabel>(QStringLiteral("lbBit%1").arg(bit).toLatin1())->text(), QString::number(bit));
+    for (int bit = 0; bit < 8; ++bit) {
+        const QByteArray name = QStringLiteral("lbBit%1").arg(bit).toLatin1();
+        auto* label = Control<QLabel>(name);
+        EXPECT_EQ(label->text(), QString::number(bit));
+        // Their row is at 278, over the check-box columns and clear of them.
+        EXPECT_EQ(label->y(), 278) << name.constData();
+        EXPECT_LE(label->geometry().bottom(), Control<QCheckBox>(QStringLiteral("cbHp%1").arg(bit).toLatin1())->y());
+    }
 }
 
 TEST_F(WindowTest, runAndHaltKeepOneDownOnceOneWasPressed)

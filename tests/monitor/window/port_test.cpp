@@ -1,9 +1,63 @@
 #include "monitor/support/windowfixture.h"
 
+#include <QAbstractItemView>
+
 namespace {
 using Log = std::vector<std::string>;
 
 class PortTest : public MonitorWindowTest {};
+
+// The baud box as the user works it: typing a rate, then Enter or a click
+// elsewhere, or a choice from the list.
+class BaudBoxTest : public MonitorWindowTest {
+protected:
+    BaudBoxTest()
+    {
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    QComboBox* Box() { return Control<QComboBox>("cbV232"); }
+    void TypeRate(const QString& rate)
+    {
+        QTest::mouseClick(Box()->lineEdit(), Qt::LeftButton);
+        Box()->lineEdit()->selectAll();
+        QTest::keyClicks(Box()->lineEdit(), rate);
+    }
+};
+
+TEST_F(BaudBoxTest, aClickIntoAHexFieldAfterTypingARateKeepsTheFocusThere)
+{
+    for (const char* rate : {"19200", "4800"}) { // in the list, and not
+        Edit("meAdrHp")->setText("020");
+        TypeRate(QString::fromLatin1(rate));
+        QLineEdit* field = Edit("meAdrHp");
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, field->height() / 2));
+        QTest::keyClick(field, Qt::Key_1);
+        EXPECT_TRUE(field->hasFocus()) << rate;
+        EXPECT_EQ(field->displayText(), "120") << rate;
+        EXPECT_EQ(Box()->currentText(), rate);
+    }
+}
+
+TEST_F(BaudBoxTest, enterConfirmsATypedRateAndKeepsTheFocusInTheBox)
+{
+    TypeRate("38400");
+    QTest::keyClick(Box()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Box()->currentText(), "38400");
+    EXPECT_TRUE(Box()->hasFocus());
+}
+
+TEST_F(BaudBoxTest, aChoiceFromTheListSendsTheFocusToTheStatusLine)
+{
+    QTest::mouseClick(Box()->lineEdit(), Qt::LeftButton);
+    Box()->showPopup();
+    QAbstractItemView* list = Box()->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    const QModelIndex item = list->model()->index(3, 0); // "57600"
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    EXPECT_EQ(Box()->currentText(), "57600");
+    EXPECT_TRUE(Edit("edTextRs")->hasFocus());
+}
 
 TEST_F(PortTest, portThatDoesNotExistIsBusyAndTheButtonStaysDown)
 {

@@ -1,0 +1,252 @@
+// The monitor in real time over a pseudo-terminal, against a virtual target
+// with its usual short listening gap that never gets a request twice: the
+// user clicks once. Timing is judged by the target, which records when each
+// frame ended and when each byte it received had arrived; the tests assert
+// on those records, never on how long something took here.
+
+#include "monitor/link/virtualtargetptyserver.h"
+#include "monitor/support/windowfixture.h"
+#include "monitor/window/datagrid.h"
+#include "monitor/window/lamps.h"
+
+#include <algorithm>
+
+namespace {
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using When = ReceivedByte::When;
+
+class PtyRealTimeTest : public MonitorWindowTest {
+protected:
+    explicit PtyRealTimeTest(VirtualTargetOptions options = {})
+        : server(options)
+    {
+    }
+
+    void OpenAt(int baudRate)
+    {
+        ASSERT_FALSE(server.DevicePath().isEmpty());
+        SetBaud(QString::number(baudRate));
+        SetPort(server.DevicePath());
+        PressKey(Qt::Key_F2);
+        ASSERT_EQ(Status(), "Порт открыт");
+        PressKey(Qt::Key_F3);
+    }
+    DataGrid* Grid(const char* name) { return Control<DataGrid>(name); }
+    QStringList Row(const char* name)
+    {
+        QStringList cells;
+        for (int k = 0; k < DataGrid::kColumns; ++k)
+            cells << Grid(name)->CellText(k);
+        return cells;
+    }
+    template <typename Function>
+    auto Target(Function function)
+    {
+        return server.WithTarget([&](VirtualTarget& t) { return function(t); });
+    }
+    std::deque<ReceivedByte> Received()
+    {
+        return Target([](VirtualTarget& t) { return t.ReceivedLog(); });
+    }
+    int FramesSent()
+    {
+        return Target([](VirtualTarget& t) { return t.FramesSent(); });
+    }
+    // The frame the target sent whose data bytes a grid row shows, if any.
+    std::optional<SentFrame> FrameShowing(const QStringList& row)
+    {
+        return Target([&](VirtualTarget& t) -> std::optional<SentFrame> {
+            for (const SentFrame& frame : t.FrameLog()) {
+                QStringList data;
+                for (std::size_t k = 1; k < frame.bytes.size(); ++k)
+                    data << QStringLiteral("%1").arg(frame.bytes[k], 2, 16, QLatin1Char('0')).toUpper();
+                if (data == row.mid(0, data.size()))
+                    return frame;
+            }
+            return std::nullopt;
+        });
+    }
+    // Every byte the target received arrived where a command may: its first
+    // byte in the gap after a frame, each further byte only after the answer
+    // to the one before had reached the host.
+    void ExpectEveryByteInItsPlace(const std::deque<ReceivedByte>& received)
+    {
+        for (const ReceivedByte& byte : received) {
+            EXPECT_TRUE(byte.when == When::InGap || byte.when == When::InCommand)
+                << "byte " << int(byte.byte) << " came while the target was not listening";
+            if (byte.when == When::InCommand) {
+                ASSERT_TRUE(byte.previousAnswer.has_value());
+                EXPECT_GE(byte.arrival, *byte.previousAnswer) << "byte " << int(byte.byte) << " before its answer";
+            }
+        }
+    }
+
+    VirtualTargetPtyServer server;
+};
+
+// ---- Stale input at the start of the exchange --------------------------------
+
+class StaleInputTest : public PtyRealTimeTest, public testing::WithParamInterface<int> {};
+
+TEST_P(StaleInputTest, startingTheExchangeShowsAFreshFrameAndActsOnNothingSentWhileItWasOff)
+{
+    OpenAt(GetParam());
+    // The target streams RAM 0x020..0x027 from power-up; with no read request
+    // made, break matching counts its columns from address 0, so "007" is
+    // 0x027, the high byte of the demo program's step count. Check-point 0
+    // there holds in every frame of the program's first 256 steps.
+    Edit("meAdrHp")->setText("007");
+    Control<QCheckBox>("cbHp0")->click();
+    // With the exchange off, the target streams on past that point; what it
+    // sent fills the port's queue and waits in the system behind it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Target([](VirtualTarget& t) { return t.Ram(0x027) != 0; }); }, 30000));
+    const auto started = server.TargetTime();
+    QStringList firstShown;
+    int framesAtFirst = 0;
+    EXPECT_TRUE(Exchange({{[&] { return Grid("sgDataRg1")->CellText(7) != ""; }, [&] {
+                               firstShown = Row("sgDataRg1");
+                               framesAtFirst = FramesSent();
+                           }},
+                          {[&] { return FramesSent() > framesAtFirst + 20; }, {}}}));
+
+    const auto frame = FrameShowing(firstShown);
+    ASSERT_TRUE(frame.has_value()) << firstShown.join(' ').toStdString() << " is no frame the target sent";
+    EXPECT_GE(frame->start, started) << "the first frame shown was sent before the exchange started";
+    EXPECT_TRUE(Received().empty()) << "a byte went out: a Halt, or a stray one";
+    EXPECT_TRUE(Target([](VirtualTarget& t) { return t.Running(); }));
+    EXPECT_FALSE(Control<Lamp>("lbHp0")->IsLit());
+    for (int address = 0; address < VirtualTarget::kEepromSize; ++address)
+        ASSERT_EQ(Target([&](VirtualTarget& t) { return t.Eeprom(address); }), 0xFF) << address;
+}
+
+INSTANTIATE_TEST_SUITE_P(BaudRates, StaleInputTest, testing::Values(9600, 115200));
+
+// ---- Requests in the gap after a frame ---------------------------------------
+
+struct GapCase {
+    const char* name;
+    int baudRate;
+    std::chrono::microseconds gap;
+};
+
+void PrintTo(const GapCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+VirtualTargetOptions WithGap(std::chrono::microseconds gap)
+{
+    VirtualTargetOptions options;
+    options.frameGap = gap;
+    return options;
+}
+
+class RequestGapTest : public PtyRealTimeTest, public testing::WithParamInterface<GapCase> {
+protected:
+    RequestGapTest()
+        : PtyRealTimeTest(WithGap(GetParam().gap))
+    {
+    }
+};
+
+// Each request is clicked once. A host that was held up after a frame
+// sends nothing into the next one: its request waits for a later gap. So
+// every request takes effect, and every byte the target got came where a
+// command may come.
+TEST_P(RequestGapTest, everyRequestLandsInTheGapAfterAFrameAndEachByteAfterItsAnswer)
+{
+    OpenAt(GetParam().baudRate);
+    constexpr int kWrites = 6;
+    std::vector<Session::Step> steps{{[&] { return Grid("sgDataRg1")->CellText(7) != ""; }, {}}};
+    auto sent = [&] { return !window.State().RequestPending; };
+    for (int i = 0; i < kWrites; ++i) {
+        steps.push_back({sent, [this, i] {
+                             Edit("meAdrRgWr")->setText(QStringLiteral("%1").arg(0x130 + i, 3, 16).toUpper());
+                             Edit("meDataRgWr")->setText(QStringLiteral("%1").arg(0xA0 + i, 2, 16).toUpper());
+                             Button("sdWrRg")->click();
+                         }});
+    }
+    steps.push_back({sent, [this] {
+                         Edit("meAdrRgRd2")->setText("130");
+                         Edit("meNbRg2")->setText(QString::number(kWrites));
+                         Button("sdRdRg2")->click();
+                     }});
+    steps.push_back({sent, [this] { PressKey(Qt::Key_F5); }});
+    steps.push_back({[&] { return sent() && Grid("sgDataRg2")->CellText(0) != ""; }, {}});
+    EXPECT_TRUE(Exchange(std::move(steps)));
+
+    const auto received = Received();
+    ExpectEveryByteInItsPlace(received);
+    const auto commands = std::count_if(received.begin(), received.end(),
+                                        [](const ReceivedByte& byte) { return byte.when == When::InGap; });
+    EXPECT_EQ(commands, kWrites + 2) << "each request once";
+    EXPECT_EQ(received.size(), std::size_t{kWrites * 3 + 2 + 1});
+    for (int i = 0; i < kWrites; ++i)
+        EXPECT_EQ(Target([i](VirtualTarget& t) { return t.Ram(0x130 + i); }), 0xA0 + i);
+    EXPECT_EQ(Row("sgDataRg2").mid(0, kWrites), (QStringList{"A0", "A1", "A2", "A3", "A4", "A5"}));
+    EXPECT_FALSE(Target([](VirtualTarget& t) { return t.Running(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(UsualAndShorterGaps, RequestGapTest,
+                         testing::Values(GapCase{"at9600", 9600, 3ms}, GapCase{"at115200", 115200, 3ms},
+                                         GapCase{"at115200With2msGap", 115200, 2ms}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---- Answers in time and too late --------------------------------------------
+
+struct AnswerCase {
+    const char* name;
+    std::chrono::milliseconds answerDelay;
+    bool taken;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+VirtualTargetOptions AnsweringAfter(std::chrono::milliseconds delay)
+{
+    VirtualTargetOptions options;
+    options.answerDelay = delay;
+    return options;
+}
+
+class AnswerTimeTest : public PtyRealTimeTest, public testing::WithParamInterface<AnswerCase> {
+protected:
+    AnswerTimeTest()
+        : PtyRealTimeTest(AnsweringAfter(GetParam().answerDelay))
+    {
+    }
+};
+
+// A write of three bytes to a target that answers each byte late. An answer
+// within 20 ms lets the next byte go; a later one ends the request there,
+// is not taken for anything else, and the frames after it show whole.
+TEST_P(AnswerTimeTest, anAnswerWithinTheReadTimeOutIsTakenAndALaterOneIsNot)
+{
+    const AnswerCase& c = GetParam();
+    OpenAt(115200);
+    Edit("meAdrRgWr")->setText("140");
+    Edit("meDataRgWr")->setText("5A");
+    int framesAfter = 0;
+    EXPECT_TRUE(Exchange({{[&] { return Grid("sgDataRg1")->CellText(7) != ""; }, [&] { Button("sdWrRg")->click(); }},
+                          {[&] { return !window.State().RequestPending; }, [&] { framesAfter = FramesSent(); }},
+                          {[&] { return FramesSent() > framesAfter + 10; }, {}}}));
+
+    const auto received = Received();
+    ExpectEveryByteInItsPlace(received);
+    std::vector<std::uint8_t> bytes;
+    for (const ReceivedByte& byte : received)
+        bytes.push_back(byte.byte);
+    EXPECT_EQ(bytes, c.taken ? (std::vector<std::uint8_t>{0xC8, 0x40, 0x5A}) : std::vector<std::uint8_t>{0xC8});
+    EXPECT_EQ(Target([](VirtualTarget& t) { return t.Ram(0x140); }), c.taken ? 0x5A : 0x00);
+    EXPECT_TRUE(FrameShowing(Row("sgDataRg1")).has_value()) << Row("sgDataRg1").join(' ').toStdString();
+    EXPECT_EQ(Row("sgDataEeRd"), QStringList(DataGrid::kColumns, QString())) << "an answer was read as a header";
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, AnswerTimeTest,
+                         testing::Values(AnswerCase{"after15ms", 15ms, true}, AnswerCase{"after30ms", 30ms, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+} // namespace
