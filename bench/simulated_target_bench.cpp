@@ -63,9 +63,9 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-bool Pass(SerialMonitorLink& link, ExchangeState& state, HeaderView& view)
+bool Pass(SerialMonitorLink& link, ExchangeState& state, HeaderView& view, LineStep& line)
 {
-    const bool frame = RunExchangePass(link, state, view);
+    const bool frame = RunExchangePass(link, state, view, line);
     QCoreApplication::processEvents();
     return frame;
 }
@@ -83,25 +83,24 @@ void Measure(const SimulatedChipSpec& spec)
     link.Configure(spec.baud);
     ExchangeState state;
     HeaderView view;
-    while (link.ReadLinkByte()) {
-    } // into step: the next byte is a header
+    LineStep line; // the exchange finds where the frames start
 
     std::vector<double> rates;
     for (int run = 0; run < kRuns; ++run) {
         view.frames = 0;
         const auto start = Clock::now();
         while (Clock::now() - start < kRun)
-            Pass(link, state, view);
+            Pass(link, state, view, line);
         rates.push_back(view.frames / std::chrono::duration<double>(Clock::now() - start).count());
     }
 
     std::vector<double> halts;
     for (int halt = 0; halt < kHalts; ++halt) {
-        while (!Pass(link, state, view) || !view.running) {
+        while (!Pass(link, state, view, line) || !view.running) {
         }
         RequestHalt(state);
         const auto asked = Clock::now();
-        while (!Pass(link, state, view) || view.running || view.headerAt < asked) {
+        while (!Pass(link, state, view, line) || view.running || view.headerAt < asked) {
         }
         // The first frame after the request still runs (the request goes
         // out after it); the halted one follows.

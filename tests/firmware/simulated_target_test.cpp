@@ -91,27 +91,9 @@ protected:
         ASSERT_TRUE(m_link.Open(m_chip->Device()));
         m_link.Configure(GetParam().baud);
         m_link.SetTargetPower(true);
-        TakeFirstFrame();
-    }
-
-    // The line was opened in the middle of the stream.
-    void TakeFirstFrame()
-    {
-        Resync();
+        // The line was opened in the middle of the stream: the exchange
+        // finds where the frames start.
         ASSERT_TRUE(NextFrame());
-    }
-
-    // Drops what waits on the line until the gap after a frame, so the next
-    // byte is a header and the frame it starts is the newest. A host that
-    // fell behind (this process descheduled on a busy machine) would answer
-    // an old frame while the chip sends a newer one, and take the newer
-    // one's bytes for answers; tulvar is as exposed to that, and its user
-    // would repeat the request.
-    void Resync()
-    {
-        const QDeadlineTimer deadline(5000);
-        while (m_link.ReadLinkByte() && !deadline.hasExpired()) {
-        }
     }
 
     // The next frame that came whole, after as many passes as it takes. A
@@ -122,18 +104,18 @@ protected:
     {
         const QDeadlineTimer deadline(3000);
         while (!deadline.hasExpired()) {
-            if (RunExchangePass(m_link, m_state, m_view) && m_view.frame.Whole())
+            if (RunExchangePass(m_link, m_state, m_view, m_line) && m_view.frame.Whole())
                 return m_view.frame;
         }
         ADD_FAILURE() << "no frame from the chip";
         return std::nullopt;
     }
 
-    // Makes a request; it goes out right after the next frame, and the
-    // frame after that shows its effect.
+    // Makes a request; it goes out right after a frame (the next one, or a
+    // later one when this process was held up), and the frame after that
+    // shows its effect.
     Frame After(const std::function<void(ExchangeState&)>& request)
     {
-        Resync();
         request(m_state);
         while (m_state.RequestPending) {
             if (!NextFrame())
@@ -143,22 +125,16 @@ protected:
         return frame ? *frame : Frame{};
     }
 
-    // Run or Halt until a frame shows it took effect: a request that met
-    // the chip while it was sending a frame is dropped by the chip.
-    Frame Until(bool running, void (*request)(ExchangeState&))
+    Frame Halted()
     {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            const Frame frame = After(request);
-            if (frame.running == running)
-                return frame;
-        }
-        ADD_FAILURE() << (running ? "Run" : "Halt") << " never took effect";
-        return {};
+        const Frame frame = After(RequestHalt);
+        EXPECT_FALSE(frame.running);
+        return frame;
     }
-    Frame Halted() { return Until(false, RequestHalt); }
 
     std::optional<SimulatedChip> m_chip;
     SerialMonitorLink m_link;
+    LineStep m_line;
     ExchangeState m_state;
     RecordingView m_view{m_state};
 };
@@ -208,7 +184,7 @@ TEST_P(SimulatedTarget, HaltFreezesTheDemoAndRunResumesIt)
         ASSERT_TRUE(frame);
         EXPECT_EQ(*frame, halted);
     }
-    const Frame resumed = Until(true, RequestRun);
+    const Frame resumed = After(RequestRun);
     EXPECT_TRUE(resumed.running);
     bool moved = false;
     const QDeadlineTimer deadline(2000);
@@ -293,25 +269,21 @@ TEST_P(SimulatedTarget, BreaksHaltTheDemoOnTheFrameThatShowsTheCondition)
     for (const BreakCase& c : cases) {
         SCOPED_TRACE(c.name);
         m_view.breaks = {};
-        const Frame now = Until(true, RequestRun);
+        const Frame now = After(RequestRun);
+        ASSERT_TRUE(now.running);
         c.arm(m_view.breaks, now);
-        // The Halt goes out after the frame that shows the condition. Should
-        // it meet the chip sending, the condition holds again on a later
-        // frame and halts it then.
+        // The Halt goes out right after the frame that shows the condition,
+        // or after a later one that still shows it when this process was
+        // held up.
         std::optional<Frame> hit, halted;
         const QDeadlineTimer deadline(8000);
         while (!halted && !deadline.hasExpired()) {
             const auto frame = NextFrame();
             ASSERT_TRUE(frame);
-            if (frame->hit) {
+            if (frame->hit)
                 hit = frame;
-            } else if (hit && !frame->running) {
-                Resync();
-                const auto fresh = NextFrame();
-                ASSERT_TRUE(fresh);
-                if (!fresh->running)
-                    halted = fresh;
-            }
+            else if (hit && !frame->running)
+                halted = frame;
         }
         m_view.breaks = {};
         ASSERT_TRUE(hit) << "the break never held";
@@ -320,7 +292,6 @@ TEST_P(SimulatedTarget, BreaksHaltTheDemoOnTheFrameThatShowsTheCondition)
         // The demo runs on until the Halt arrives: it may take at most the
         // step it was already on.
         EXPECT_TRUE(IsDemoStep(*hit, *halted));
-        Resync();
         const auto still = NextFrame();
         ASSERT_TRUE(still);
         EXPECT_EQ(*still, *halted);
