@@ -11,6 +11,7 @@ PICKIT_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
   desktop-file-utils
+  gputils gpsim gpsim-dev libglib2.0-dev
 )
 
 pickit_missing_packages() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# check_install.sh BUILD_DIR: installs the build into a temporary prefix and
-# checks what landed there.
+# check_install.sh BUILD_DIR [FIRMWARE]: installs the build into a temporary
+# prefix and checks what landed there (the firmware files when FIRMWARE is 1).
 set -euo pipefail
 build=$1
+firmware=${2:-0}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -21,6 +22,12 @@ expect share/applications/orsenk.desktop
 expect share/applications/tulvar.desktop
 expect share/icons/hicolor/48x48/apps/orsenk.png
 expect share/icons/hicolor/48x48/apps/tulvar.png
+if [ "$firmware" = 1 ]; then
+  for file in tulvar_monitor.inc demo_body.inc demo-pic16f628a.asm demo-pic16f876a.asm \
+      demo-pic16f628a-9600.hex demo-pic16f628a-19200.hex demo-pic16f876a-9600.hex demo-pic16f876a-115200.hex; do
+    expect share/tulvar/firmware/$file
+  done
+fi
 for program in orsenk tulvar; do
   [ -x "$prefix/bin/$program" ] || { echo "not executable: bin/$program"; status=1; }
   entry="$prefix/share/applications/$program.desktop"

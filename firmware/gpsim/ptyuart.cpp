@@ -1,0 +1,414 @@
+// A gpsim module that joins a simulated PIC's serial pins to a
+// pseudo-terminal, so a program on the host talks to the simulated chip as
+// it would to a real one on a serial port.
+//
+//   module library /absolute/path/libtulvar_ptyuart.so
+//   module load ptyuart line
+//   line.txpin = "portb2"      ; the chip's transmit pin (it talks, we listen)
+//   line.rxpin = "portb1"      ; the chip's receive pin (we drive it)
+//   line.baud = 9600
+//   line.link = "/tmp/target"  ; a symlink to the pseudo-terminal's device
+//   line.seconds = 60          ; stop the simulation after this long (0: never)
+//   run
+//   quit
+//
+// Bytes go both ways at the baud rate as 8N1 frames on the pins. The
+// simulation is held to the wall clock: every 200 us of simulated time the
+// module waits until the wall clock has caught up, and then moves bytes
+// between the pseudo-terminal and the pins.
+//
+// The transmit pin is read as the chip drives it, not as the node sees it:
+// gpsim 0.31 does not put the USART's output on the node while the pin's
+// TRIS bit is 1, which is the setting the data sheets ask for.
+
+#include <modules.h>
+#include <processor.h>
+#include <stimuli.h>
+#include <gpsim_time.h>
+#include <breakpoints.h>
+#include <value.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <fcntl.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kPacingSeconds = 200e-6;
+// How far the simulation may fall behind the wall clock before it stops
+// trying to catch up (a descheduled process would otherwise run in a burst).
+constexpr double kLargestLagSeconds = 0.002;
+
+// Calls one member function from a cycle-counter break.
+class CycleCallback : public TriggerObject {
+public:
+    template <class F>
+    explicit CycleCallback(F f) : m_f(std::move(f)) {}
+    void callback() override { m_f(); }
+    void callback_print() override {}
+private:
+    std::function<void()> m_f;
+};
+
+// Listens on the node of the chip's transmit pin; every change of the node
+// (the chip's pin module updates it on every change of its source) makes
+// the module look at the pin's own driving state.
+class TxListener : public stimulus {
+public:
+    explicit TxListener(std::function<void()> onChange)
+        : stimulus("ptyuart_tx_listener", 0.0, 1e8), m_onChange(std::move(onChange)) {}
+    void set_nodeVoltage(double v) override
+    {
+        nodeVoltage = v;
+        m_onChange();
+    }
+private:
+    std::function<void()> m_onChange;
+};
+
+// Drives the chip's receive pin: a low-impedance source at 0 V or 5 V.
+class RxDriver : public stimulus {
+public:
+    RxDriver() : stimulus("ptyuart_rx_driver", 5.0, 150.0)
+    {
+        bDriving = true;
+        bDrivingState = true;
+    }
+    void drive(bool high)
+    {
+        if (high == bDrivingState)
+            return;
+        bDrivingState = high;
+        Vth = high ? 5.0 : 0.0;
+        if (snode)
+            snode->update();
+    }
+};
+
+class PtyUart : public Module {
+public:
+    explicit PtyUart(const char* name)
+        : Module(name, "serial pins to a pseudo-terminal"),
+          m_txPinName("txpin", "portb2", "the chip's transmit pin"),
+          m_rxPinName("rxpin", "portb1", "the chip's receive pin"),
+          m_link("link", "", "symlink to the pseudo-terminal"),
+          m_baud("baud", 9600, "bits per second"),
+          m_seconds("seconds", 0, "run time in seconds, 0 for ever"),
+          m_pace([this] { Pace(); }),
+          m_txSample([this] { FinishTxByte(); }),
+          m_rxEdge([this] { NextRxBit(); })
+    {
+        addSymbol(&m_txPinName);
+        addSymbol(&m_rxPinName);
+        addSymbol(&m_link);
+        addSymbol(&m_baud);
+        addSymbol(&m_seconds);
+        // Everything else waits for the attributes: the first pacing break
+        // comes once the simulation runs.
+        get_cycles().set_break(get_cycles().get() + 1, &m_pace);
+    }
+
+    ~PtyUart() override
+    {
+        removeSymbol(&m_txPinName);
+        removeSymbol(&m_rxPinName);
+        removeSymbol(&m_link);
+        removeSymbol(&m_baud);
+        removeSymbol(&m_seconds);
+        Unlink();
+        if (m_master >= 0)
+            close(m_master);
+        if (m_slave >= 0)
+            close(m_slave);
+        if (m_log)
+            std::fclose(m_log);
+    }
+
+    static Module* construct(const char* name) { return new PtyUart(name); }
+
+private:
+    bool Start()
+    {
+        Processor* cpu = get_active_cpu();
+        if (!cpu) {
+            std::fprintf(stderr, "ptyuart: no processor\n");
+            return false;
+        }
+        m_txPin = dynamic_cast<IOPIN*>(cpu->findSymbol(m_txPinName.getVal()));
+        m_rxPin = dynamic_cast<IOPIN*>(cpu->findSymbol(m_rxPinName.getVal()));
+        if (!m_txPin || !m_rxPin) {
+            std::fprintf(stderr, "ptyuart: no pin %s or %s on %s\n", m_txPinName.getVal(),
+                         m_rxPinName.getVal(), cpu->name().c_str());
+            return false;
+        }
+        if (!OpenPty())
+            return false;
+        m_cps = get_cycles().instruction_cps();
+        m_bitCycles = m_cps / static_cast<double>(m_baud.getVal());
+        m_paceCycles = std::max<guint64>(1, static_cast<guint64>(m_cps * kPacingSeconds));
+
+        m_txNode = new Stimulus_Node("ptyuart_tx");
+        m_txNode->attach_stimulus(m_txPin);
+        m_txListener = new TxListener([this] { TxChanged(); });
+        m_txNode->attach_stimulus(m_txListener);
+        m_rxNode = new Stimulus_Node("ptyuart_rx");
+        m_rxDriver = new RxDriver();
+        m_rxNode->attach_stimulus(m_rxPin);
+        m_rxNode->attach_stimulus(m_rxDriver);
+        m_rxNode->update();
+        m_txLevel = m_txPin->getDrivingState();
+
+        m_startCycle = get_cycles().get();
+        m_startWall = Clock::now();
+        if (const char* log = std::getenv("PTYUART_LOG"))
+            m_log = std::fopen(log, "w");
+        return true;
+    }
+
+    bool OpenPty()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+            std::perror("ptyuart: pseudo-terminal");
+            return false;
+        }
+        const char* slaveName = ptsname(m_master);
+        // The module keeps the far end open itself: the line then stays up
+        // while the program on the host closes and opens it again, and it is
+        // raw (no echo, no line editing) before anyone configures it.
+        m_slave = open(slaveName, O_RDWR | O_NOCTTY);
+        termios tio{};
+        if (m_slave < 0 || tcgetattr(m_slave, &tio) != 0) {
+            std::perror("ptyuart: pseudo-terminal");
+            return false;
+        }
+        cfmakeraw(&tio);
+        tcsetattr(m_slave, TCSANOW, &tio);
+        const std::string link = m_link.getVal();
+        if (!link.empty()) {
+            unlink(link.c_str());
+            if (symlink(slaveName, link.c_str()) != 0) {
+                std::perror("ptyuart: link");
+                return false;
+            }
+            m_linked = link;
+        }
+        std::printf("ptyuart: %s at %lld baud, %.0f cycles a second\n", slaveName, static_cast<long long>(m_baud.getVal()), get_cycles().instruction_cps());
+        std::fflush(stdout);
+        return true;
+    }
+
+    void Unlink()
+    {
+        if (!m_linked.empty())
+            unlink(m_linked.c_str());
+        m_linked.clear();
+    }
+
+    void Stop()
+    {
+        Unlink();
+        get_bp().halt();
+    }
+
+    // Every pacing period: hold the simulation to the wall clock, stop when
+    // the time is up, and move bytes.
+    void Pace()
+    {
+        if (!m_started) {
+            m_started = true;
+            if (!Start()) {
+                Stop();
+                return;
+            }
+        }
+        const double simSeconds = static_cast<double>(get_cycles().get() - m_startCycle) / m_cps;
+        const auto wall = std::chrono::duration<double>(Clock::now() - m_startWall).count();
+        if (simSeconds > wall)
+            std::this_thread::sleep_for(std::chrono::duration<double>(simSeconds - wall));
+        else if (wall - simSeconds > kLargestLagSeconds)
+            m_startWall += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(wall - simSeconds - kLargestLagSeconds));
+        if (m_seconds.getVal() > 0 && simSeconds >= static_cast<double>(m_seconds.getVal())) {
+            Stop();
+            return;
+        }
+        ReadHostBytes();
+        get_cycles().set_break(get_cycles().get() + m_paceCycles, &m_pace);
+    }
+
+    void ReadHostBytes()
+    {
+        unsigned char buffer[64];
+        const ssize_t n = read(m_master, buffer, sizeof buffer);
+        for (ssize_t i = 0; i < n; ++i)
+            m_rxQueue.push_back(buffer[i]);
+        if (!m_rxQueue.empty() && m_rxBit < 0)
+            StartRxByte();
+    }
+
+    // Host to chip: a start bit, eight data bits from the lowest, a stop bit.
+    void StartRxByte()
+    {
+        m_rxByte = m_rxQueue.front();
+        m_rxQueue.pop_front();
+        Log("host", m_rxByte);
+        m_rxBit = 0;
+        m_rxStartCycle = get_cycles().get();
+        m_rxDriver->drive(false);
+        ScheduleRxEdge();
+    }
+
+    void ScheduleRxEdge()
+    {
+        const auto at = m_rxStartCycle + static_cast<guint64>(std::llround((m_rxBit + 1) * m_bitCycles));
+        get_cycles().set_break(std::max(at, get_cycles().get() + 1), &m_rxEdge);
+    }
+
+    void NextRxBit()
+    {
+        ++m_rxBit;
+        if (m_rxBit <= 8) {
+            m_rxDriver->drive(((m_rxByte >> (m_rxBit - 1)) & 1) != 0);
+            ScheduleRxEdge();
+        } else if (m_rxBit == 9) {
+            m_rxDriver->drive(true); // stop bit
+            ScheduleRxEdge();
+        } else if (!m_rxQueue.empty()) {
+            StartRxByte();
+        } else {
+            m_rxBit = -1;
+        }
+    }
+
+    // Chip to host: a falling edge on an idle line starts a byte; its bits
+    // are read from the recorded edges once the middle of the stop bit is due.
+    void TxChanged()
+    {
+        if (!m_txPin)
+            return;
+        const bool level = m_txPin->getDrivingState();
+        if (level == m_txLevel)
+            return;
+        m_txLevel = level;
+        const guint64 now = get_cycles().get();
+        if (!m_txBusy) {
+            if (level)
+                return;
+            m_txBusy = true;
+            m_txStartCycle = now;
+            m_txEdges.clear();
+            get_cycles().set_break(now + static_cast<guint64>(std::llround(9.5 * m_bitCycles)), &m_txSample);
+            return;
+        }
+        m_txEdges.push_back({now, level});
+    }
+
+    bool TxLevelAt(guint64 cycle) const
+    {
+        bool level = false; // the start bit
+        for (const auto& edge : m_txEdges) {
+            if (edge.cycle > cycle)
+                break;
+            level = edge.level;
+        }
+        return level;
+    }
+
+    void FinishTxByte()
+    {
+        m_txBusy = false;
+        unsigned char byte = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto at = m_txStartCycle + static_cast<guint64>(std::llround((bit + 1.5) * m_bitCycles));
+            if (TxLevelAt(at))
+                byte |= static_cast<unsigned char>(1u << bit);
+        }
+        const bool stopBit = TxLevelAt(get_cycles().get());
+        if (!stopBit)
+            return; // a framing error: nothing reaches the host, as on a real line
+        Log("chip", byte);
+        // Nobody listening fills the terminal's queue; a byte that does not
+        // fit is lost, as on a line with no receiver.
+        if (write(m_master, &byte, 1) < 0 && errno != EAGAIN && errno != EIO)
+            std::perror("ptyuart: write");
+    }
+
+    // With PTYUART_LOG naming a file, every byte on the line, with its
+    // simulated and wall-clock times.
+    void Log(const char* from, unsigned char byte)
+    {
+        if (!m_log)
+            return;
+        const double sim = static_cast<double>(get_cycles().get() - m_startCycle) / m_cps;
+        const double wall = std::chrono::duration<double>(Clock::now() - m_startWall).count();
+        std::fprintf(m_log, "%10.6f %10.6f %s %02X\n", sim, wall, from, byte);
+        std::fflush(m_log);
+    }
+
+    struct Edge {
+        guint64 cycle;
+        bool level;
+    };
+
+    String m_txPinName;
+    String m_rxPinName;
+    String m_link;
+    Integer m_baud;
+    Integer m_seconds;
+    CycleCallback m_pace;
+    CycleCallback m_txSample;
+    CycleCallback m_rxEdge;
+
+    bool m_started = false;
+    IOPIN* m_txPin = nullptr;
+    IOPIN* m_rxPin = nullptr;
+    Stimulus_Node* m_txNode = nullptr;
+    Stimulus_Node* m_rxNode = nullptr;
+    TxListener* m_txListener = nullptr;
+    RxDriver* m_rxDriver = nullptr;
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_linked;
+    std::FILE* m_log = nullptr;
+
+    double m_cps = 1e6;
+    double m_bitCycles = 104;
+    guint64 m_paceCycles = 200;
+    guint64 m_startCycle = 0;
+    Clock::time_point m_startWall;
+
+    bool m_txLevel = true;
+    bool m_txBusy = false;
+    guint64 m_txStartCycle = 0;
+    std::vector<Edge> m_txEdges;
+
+    std::deque<unsigned char> m_rxQueue;
+    int m_rxBit = -1;
+    unsigned char m_rxByte = 0;
+    guint64 m_rxStartCycle = 0;
+};
+
+Module_Types kModules[] = {
+    {{"ptyuart", "ptyuart"}, PtyUart::construct},
+    {{nullptr, nullptr}, nullptr},
+};
+
+} // namespace
+
+extern "C" Module_Types* get_mod_list()
+{
+    return kModules;
+}

@@ -1,0 +1,68 @@
+#include "simulatedchip.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+// A safety stop: gpsim ends by itself even if the test is killed.
+constexpr int kLongestRunSeconds = 300;
+constexpr int kStartMs = 20000;
+} // namespace
+
+SimulatedChip::SimulatedChip(const SimulatedChipSpec& spec)
+{
+    const QString script = m_dir.filePath("chip.stc");
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        m_error = file.errorString();
+        return;
+    }
+    QTextStream out(&file);
+    out << "processor " << spec.processor << "\n"
+        << "load " << DEMO_HEX_DIR << "/" << spec.hexFile << "\n"
+        << "frequency " << spec.frequency << "\n"
+        << "module library " << PTYUART_MODULE << "\n"
+        << "module load ptyuart line\n"
+        << "line.txpin = \"" << spec.txPin << "\"\n"
+        << "line.rxpin = \"" << spec.rxPin << "\"\n"
+        << "line.baud = " << spec.baud << "\n"
+        << "line.link = \"" << Device() << "\"\n"
+        << "line.seconds = " << kLongestRunSeconds << "\n"
+        << "run\nquit\n";
+    file.close();
+    // gpsim's output goes to a file: a pipe nobody reads would stop it once full.
+    m_gpsim.setProcessChannelMode(QProcess::MergedChannels);
+    m_gpsim.setStandardOutputFile(m_dir.filePath("gpsim.log"));
+    m_gpsim.start(GPSIM_EXECUTABLE, {"-i", "-c", script});
+}
+
+SimulatedChip::~SimulatedChip()
+{
+    if (m_gpsim.state() != QProcess::NotRunning) {
+        m_gpsim.kill();
+        m_gpsim.waitForFinished(5000);
+    }
+}
+
+bool SimulatedChip::WaitReady()
+{
+    if (!m_error.isEmpty())
+        return false;
+    // The module makes the link once the simulation runs; this waits for
+    // that event, not for a length of time.
+    const QDeadlineTimer deadline(kStartMs);
+    while (!QFileInfo(Device()).exists()) {
+        if (m_gpsim.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            m_gpsim.waitForFinished(100);
+            QFile log(m_dir.filePath("gpsim.log"));
+            log.open(QIODevice::ReadOnly);
+            m_error = "gpsim did not start the line: " + m_gpsim.errorString() + "\n"
+                + QString::fromLocal8Bit(log.readAll());
+            return false;
+        }
+        m_gpsim.waitForFinished(20);
+    }
+    return true;
+}
