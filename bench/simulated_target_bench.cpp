@@ -70,17 +70,17 @@ bool Pass(SerialMonitorLink& link, ExchangeState& state, HeaderView& view, LineS
     return frame;
 }
 
-void Measure(const SimulatedChipSpec& spec)
+void Measure(const SimulatedChipSpec& chipSetup)
 {
-    SimulatedChip chip(spec);
+    SimulatedChip chip(chipSetup);
     if (!chip.WaitReady()) {
-        std::printf("%s: %s\n", spec.name, qPrintable(chip.error()));
+        std::printf("%s: %s\n", chipSetup.name, qPrintable(chip.error()));
         return;
     }
     SerialMonitorLink link;
     if (!link.Open(chip.Device()))
         return;
-    link.Configure(spec.baud);
+    link.Configure(chipSetup.baud);
     ExchangeState state;
     HeaderView view;
     LineStep line; // the exchange finds where the frames start
@@ -108,11 +108,11 @@ void Measure(const SimulatedChipSpec& spec)
         RequestRun(state);
     }
 
-    const double frameSeconds = kFrameBytes * 10.0 / spec.baud;
-    const std::string name = spec.name;
+    const double frameSeconds = kFrameBytes * 10.0 / chipSetup.baud;
+    const std::string name = chipSetup.name;
     std::printf("%s: %.1f frames/s shown; the line allows %.1f back to back, %.1f with the 25 ms gap; "
                 "Halt to first halted frame %.1f ms (median of %d)\n",
-                spec.name, Median(rates), 1.0 / frameSeconds, 1.0 / (frameSeconds + kGapSeconds),
+                chipSetup.name, Median(rates), 1.0 / frameSeconds, 1.0 / (frameSeconds + kGapSeconds),
                 Median(halts), kHalts);
     Summary((name + ": frames shown").c_str(), Median(rates), "1/s");
     Summary((name + ": frames/s the line allows").c_str(), 1.0 / frameSeconds, "1/s");
@@ -123,7 +123,7 @@ void Measure(const SimulatedChipSpec& spec)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    for (const SimulatedChipSpec& spec : kChips)
-        Measure(spec);
+    for (const SimulatedChipSpec& chipSetup : kChips)
+        Measure(chipSetup);
     return 0;
 }

@@ -11,7 +11,7 @@ constexpr int kLongestRunSeconds = 300;
 constexpr int kStartMs = 20000;
 } // namespace
 
-SimulatedChip::SimulatedChip(const SimulatedChipSpec& spec)
+SimulatedChip::SimulatedChip(const SimulatedChipSpec& chipSetup)
 {
     const QString script = m_dir.filePath("chip.stc");
     QFile file(script);
@@ -20,14 +20,14 @@ SimulatedChip::SimulatedChip(const SimulatedChipSpec& spec)
         return;
     }
     QTextStream out(&file);
-    out << "processor " << spec.processor << "\n"
-        << "load " << DEMO_HEX_DIR << "/" << spec.hexFile << "\n"
-        << "frequency " << spec.frequency << "\n"
+    out << "processor " << chipSetup.processor << "\n"
+        << "load " << DEMO_HEX_DIR << "/" << chipSetup.hexFile << "\n"
+        << "frequency " << chipSetup.frequency << "\n"
         << "module library " << PTYUART_MODULE << "\n"
         << "module load ptyuart line\n"
-        << "line.txpin = \"" << spec.txPin << "\"\n"
-        << "line.rxpin = \"" << spec.rxPin << "\"\n"
-        << "line.baud = " << spec.baud << "\n"
+        << "line.txpin = \"" << chipSetup.txPin << "\"\n"
+        << "line.rxpin = \"" << chipSetup.rxPin << "\"\n"
+        << "line.baud = " << chipSetup.baud << "\n"
         << "line.link = \"" << Device() << "\"\n"
         << "line.seconds = " << kLongestRunSeconds << "\n"
         << "run\nquit\n";

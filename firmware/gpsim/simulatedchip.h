@@ -20,7 +20,7 @@ struct SimulatedChipSpec {
 
 class SimulatedChip {
 public:
-    explicit SimulatedChip(const SimulatedChipSpec& spec);
+    explicit SimulatedChip(const SimulatedChipSpec& chipSetup);
     ~SimulatedChip();
     SimulatedChip(const SimulatedChip&) = delete;
     SimulatedChip& operator=(const SimulatedChip&) = delete;

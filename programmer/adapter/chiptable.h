@@ -85,7 +85,7 @@ inline constexpr quint16 kBandGapBits = 0x3000;
 // cycle within 1 ms, a bulk or chip erase within 10 ms.
 inline constexpr CycleTimes kMidRangeCycles{std::chrono::milliseconds{5}, std::chrono::milliseconds{1},
                                              std::chrono::milliseconds{10}};
-// PIC16F87X programming specification (DS39025, Table 6-1): an erase takes up
+// Microchip DS39025 (PIC16F87X Flash memory programming), Table 6-1: an erase takes up
 // to 4 ms and programming up to 4 ms; Begin Erase/Programming Cycle erases and
 // then programs (8 ms), Begin Programming Only Cycle only programs (4 ms).
 // Erasing the whole chip keeps the 10 ms of the other parts.

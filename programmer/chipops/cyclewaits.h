@@ -19,7 +19,7 @@ struct CycleWaits {
 // Sources:
 //   seq      the wait our sequences use: 5 ms erase/program, 1 ms programming
 //            only, 10 ms erase; no larger data-sheet figure is at hand for the chip.
-//   DS39025  PIC16F87X Flash memory programming specification, Table 6-1:
+//   DS39025  Microchip, PIC16F87X Flash memory programming, Table 6-1:
 //            an erase up to 4 ms and programming up to 4 ms; Begin
 //            Erase/Programming Cycle erases and then programs (4 + 4 ms).
 //   --       the chip has no such cycle; the row keeps seq's figure.
