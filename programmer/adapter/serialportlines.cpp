@@ -111,3 +111,8 @@ std::optional<bool> SerialPortLines::readDsr()
 }
 
 #endif
+
+qintptr SerialPortLines::handle() const
+{
+    return m_port.isOpen() ? m_port.handle() : -1;
+}

@@ -27,6 +27,9 @@ public:
     bool setBreak(bool on) override;
     std::optional<bool> readDsr() override;
 
+    // The open port's system handle (a file descriptor on Linux); -1 while closed.
+    qintptr handle() const;
+
 private:
     bool usable() const { return m_port.isOpen() && !m_portFailed; }
     void onPortError(QSerialPort::SerialPortError error);
