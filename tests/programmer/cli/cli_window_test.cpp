@@ -6,6 +6,7 @@
 #include "programmer/adapter/programminglink.h"
 #include "programmer/window/maskedhexedit.h"
 #include "programmer/window/programmerwindow.h"
+#include "support/chooselist.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,15 @@ struct SameFileCase {
     const char* readEepromEnd;
     bool calibration;
 };
+
+// The user clicks a masked field, goes to its first place and types over it.
+void TypeOver(MaskedHexEdit* field, const QString& text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClicks(field, text);
+    ASSERT_EQ(field->hexText(), text) << field->objectName().toStdString();
+}
 
 class WindowAndCommandLine : public CliFixture, public ::testing::WithParamInterface<SameFileCase>
 {
@@ -59,11 +69,12 @@ TEST_P(WindowAndCommandLine, GiveTheSameReadFile)
     QString error;
     ASSERT_TRUE(LoadVirtualAdapterState(*window.programmingLink().virtualAdapter(),
                                         readFile(QStringLiteral("state.txt")), &error));
-    window.cbNcomm->setEditText(QStringLiteral("sim"));
-    window.cbTipPic->setCurrentIndex(chipCase.position);
-    emit window.cbTipPic->activated(chipCase.position);
-    window.meEndRdFL->setText(QString::fromLatin1(chipCase.readFlashEnd));
-    window.meEndRdEE->setText(QString::fromLatin1(chipCase.readEepromEnd));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ChooseFromList(window.cbNcomm, window.cbNcomm->findText(QStringLiteral("sim")));
+    ChooseFromList(window.cbTipPic, chipCase.position);
+    TypeOver(window.meEndRdFL, QString::fromLatin1(chipCase.readFlashEnd));
+    TypeOver(window.meEndRdEE, QString::fromLatin1(chipCase.readEepromEnd));
     if (chipCase.calibration)
         QTest::mouseClick(window.cbPgmCalibr, Qt::LeftButton, {}, QPoint(4, window.cbPgmCalibr->height() / 2));
     QTest::mouseClick(window.sbReadPic, Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "programmer/editor/memoryeditor.h"
 #include "programmer/window/maskedhexedit.h"
 #include "programmer/window/programmerwindow.h"
+#include "support/chooselist.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -63,25 +64,7 @@ protected:
         return widget;
     }
 
-    // The user opens a box's list with a click on its arrow, walks to
-    // `position` with the arrow keys and takes it with Enter.
-    void chooseFromList(QComboBox* box, int position)
-    {
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
-        QAbstractItemView* list = box->view();
-        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); })) << box->objectName().toStdString();
-        int row = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
-        for (; row < position; ++row)
-            QTest::keyClick(list, Qt::Key_Down);
-        for (; row > position; --row)
-            QTest::keyClick(list, Qt::Key_Up);
-        QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_FALSE(list->isVisible());
-        // A window manager gives the activation back to the window when its
-        // popup closes; the offscreen platform does not.
-        box->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box->window(); }));
-    }
+    void chooseFromList(QComboBox* box, int position) { ChooseFromList(box, position); }
 
     // The user picks a chip from the chip-type list.
     void chooseChip(int position) { chooseFromList(window->cbTipPic, position); }
