@@ -3,7 +3,7 @@
 # that links it defines ioctl itself, which takes the place of the C
 # library's for Qt as well; no preloading is needed, so it works the same
 # under AddressSanitizer. Used by the tests and the benchmarks.
-function(pickit_modemline_fake)
+function(orstul_modemline_fake)
   if(TARGET modemline_fake)
     return()
   endif()
@@ -11,5 +11,5 @@ function(pickit_modemline_fake)
   add_library(modemline_fake STATIC ${dir}/modemlinefake.cpp ${dir}/modemlinefake.h)
   target_include_directories(modemline_fake PUBLIC ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(modemline_fake PUBLIC Qt6::Core ${CMAKE_DL_LIBS})
-  pickit_warnings(modemline_fake)
+  orstul_warnings(modemline_fake)
 endfunction()

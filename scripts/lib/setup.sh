@@ -1,10 +1,10 @@
 # Shared set-up for scripts/run, scripts/test and the helper scripts.
 # Sourced, not run. Installs missing Debian packages and builds the project.
 
-PICKIT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+ORSTUL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 # Debian packages the build, the tests and the screenshots need.
-PICKIT_PACKAGES=(
+ORSTUL_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -14,9 +14,9 @@ PICKIT_PACKAGES=(
   gputils gpsim gpsim-dev libglib2.0-dev
 )
 
-pickit_missing_packages() {
+orstul_missing_packages() {
   local pkg missing=()
-  for pkg in "${PICKIT_PACKAGES[@]}"; do
+  for pkg in "${ORSTUL_PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$pkg")
     fi
@@ -25,9 +25,9 @@ pickit_missing_packages() {
 }
 
 # Installs whatever is missing; runs apt-get update only when something is.
-pickit_ensure_packages() {
+orstul_ensure_packages() {
   local missing
-  missing=$(pickit_missing_packages)
+  missing=$(orstul_missing_packages)
   [ -z "$missing" ] && return 0
   echo "Installing missing packages: $missing"
   local sudo=""
@@ -37,14 +37,14 @@ pickit_ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
-# pickit_build DIR BUILD_TYPE [extra cmake args...]: configure once, then build incrementally.
-pickit_build() {
+# orstul_build DIR BUILD_TYPE [extra cmake args...]: configure once, then build incrementally.
+orstul_build() {
   local dir=$1 type=$2
   shift 2
   local launcher=()
   command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$PICKIT_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
+    cmake -S "$ORSTUL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
   else
     cmake "$dir" >/dev/null
   fi
