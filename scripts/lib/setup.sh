@@ -38,6 +38,8 @@ orstul_ensure_packages() {
 }
 
 # orstul_build DIR BUILD_TYPE [extra cmake args...]: configure once, then build incrementally.
+# The extra arguments are given again on every later run, so an option such as
+# ORSTUL_SANITIZE holds in a build folder made before it was named.
 orstul_build() {
   local dir=$1 type=$2
   shift 2
@@ -46,7 +48,7 @@ orstul_build() {
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$ORSTUL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
   else
-    cmake "$dir" >/dev/null
+    cmake "$dir" "$@" >/dev/null
   fi
   cmake --build "$dir" --parallel "$(nproc)"
 }
