@@ -42,6 +42,7 @@ struct BareOperationHost final : OperationHost {
     QString delayText() const override { return QStringLiteral("20"); }
     void setDelayText(const QString&) override {}
     void setStatus(const QString& text) override { lastStatus = text; }
+    void showOutcome(const ChipOutcome& outcome) override { lastStatus = OutcomeStatusText(outcome).value_or(lastStatus); }
     int chipTypePosition() const override { return kPic12f675; }
     bool readFlashChecked() const override { return true; }
     QString readFlashEndText() const override { return QStringLiteral("03FF"); }

@@ -9,26 +9,41 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 namespace {
 
 class Interrupt : public CliFixture
 {
 protected:
-    // Waits until standard error has shown a line for which `seen` holds.
-    void waitForLine(QProcess& process, const std::function<bool(const QString&)>& seen)
+    // Waits until standard error has shown a line for which `seen` holds;
+    // false when the program ended or went quiet first.
+    [[nodiscard]] bool waitForLine(QProcess& process, const std::function<bool(const QString&)>& seen)
     {
         for (;;) {
             while (!process.canReadLine()) {
                 if (!process.waitForReadyRead(60000)) {
-                    FAIL() << "no such line after: " << shownBefore.join(QLatin1Char('|')).toStdString();
-                    return;
+                    ADD_FAILURE() << "no such line after: " << shownBefore.join(QLatin1Char('|')).toStdString();
+                    return false;
                 }
             }
             const QString line = QString::fromUtf8(process.readLine()).trimmed();
             shownBefore << line;
             if (seen(line))
-                return;
+                return true;
         }
+    }
+
+    // Sends a signal to the program under test, and to nothing else: never
+    // to a process id that is not its own (0 would signal the whole group).
+    [[nodiscard]] static bool sendSignal(const QProcess& process, int signal)
+    {
+        const qint64 pid = process.processId();
+        if (process.state() != QProcess::Running || pid <= 0) {
+            ADD_FAILURE() << "the program had already ended";
+            return false;
+        }
+        return kill(pid_t(pid), signal) == 0;
     }
 
     CliRun finish(QProcess& process)
@@ -56,8 +71,8 @@ TEST_F(Interrupt, DuringAReadStopsItAndWritesNoFile)
     process.setReadChannel(QProcess::StandardError);
     startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")), QStringLiteral("--chip"),
                                   QStringLiteral("pic16f876")} + simArguments());
-    waitForLine(process, IsProgressLine);
-    ASSERT_EQ(kill(pid_t(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(waitForLine(process, IsProgressLine));
+    ASSERT_TRUE(sendSignal(process, SIGINT));
     const CliRun run = finish(process);
 
     EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
@@ -78,8 +93,8 @@ TEST_F(Interrupt, DuringProgrammingKeepsWhatWasWrittenAndNothingMore)
     process.setReadChannel(QProcess::StandardError);
     startCli(process, QStringList{QStringLiteral("program"), path(QStringLiteral("long.hex")), QStringLiteral("--chip"),
                                   QStringLiteral("pic16f628a")} + simArguments());
-    waitForLine(process, IsProgressLine);
-    ASSERT_EQ(kill(pid_t(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(waitForLine(process, IsProgressLine));
+    ASSERT_TRUE(sendSignal(process, SIGINT));
     const CliRun run = finish(process);
 
     EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
@@ -92,26 +107,65 @@ TEST_F(Interrupt, DuringProgrammingKeepsWhatWasWrittenAndNothingMore)
 
 TEST_F(Interrupt, SecondOneEndsAtOnceWithoutFinishingTheCommand)
 {
-    // --chip auto identifies first; the read's own connection then opens
-    // with two waits of the programming delay, where nothing polls Ctrl+C.
+    // The programming's connection opens with two waits of the programming
+    // delay, where nothing polls Ctrl+C.
+    writeFile(QStringLiteral("small.hex"), kSmallHexFile);
     QProcess process;
     process.setReadChannel(QProcess::StandardError);
-    startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")), QStringLiteral("--chip"),
-                                  QStringLiteral("auto"), QStringLiteral("--delay"), QStringLiteral("1000")}
+    startCli(process, QStringList{QStringLiteral("program"), path(QStringLiteral("small.hex")), QStringLiteral("--delay"),
+                                  QStringLiteral("1000")}
                           + simArguments());
-    waitForLine(process, [](const QString& line) { return line == ru("Тип PIC считан"); });
-    ASSERT_EQ(kill(pid_t(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(waitForLine(process, [](const QString& line) { return line == ru("Файл в программаторе"); }));
+    ASSERT_TRUE(sendSignal(process, SIGINT));
     // Two signals sent together may arrive as one: the second goes once the
     // first has been taken.
-    waitForLine(process, [](const QString& line) { return line.contains(QStringLiteral("Ctrl+C again")); });
-    ASSERT_EQ(kill(pid_t(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(waitForLine(process, [](const QString& line) { return line.contains(QStringLiteral("Ctrl+C again")); }));
+    ASSERT_TRUE(sendSignal(process, SIGINT));
     const CliRun run = finish(process);
 
     EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("orsenk-cli: interrupted, lines dropped"))) << run.err.toStdString();
-    EXPECT_FALSE(run.err.contains(ru("Чтение Flash")));
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.hex"))));
+    EXPECT_FALSE(run.err.contains(ru("Запись Flash")));
     EXPECT_FALSE(QFile::exists(statePath())) << "ended at once: not even the state was saved";
+}
+
+// SIGTERM and SIGHUP end a command as Ctrl+C does: the operation stops where
+// Esc would, the lines are dropped and the virtual chips' state is saved.
+TEST_F(Interrupt, TerminateAndHangUpStopLikeCtrlC)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        shownBefore.clear();
+        QFile::remove(statePath());
+        QProcess process;
+        process.setReadChannel(QProcess::StandardError);
+        startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")), QStringLiteral("--chip"),
+                                      QStringLiteral("pic16f876")} + simArguments());
+        ASSERT_TRUE(waitForLine(process, IsProgressLine));
+        ASSERT_TRUE(sendSignal(process, signal));
+        const CliRun run = finish(process);
+        EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(ru("Чтение Flash прервано\n"))) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.hex"))));
+        EXPECT_TRUE(QFile::exists(statePath())) << "the state is saved as on Ctrl+C";
+    }
+}
+
+// A reader that goes away (| head -1) stops the command as Ctrl+C does,
+// instead of a bare SIGPIPE.
+TEST_F(Interrupt, ClosedPipeStopsTheCommandAsCtrlCDoes)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);  // nobody reads
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/proc/%1/fd/%2").arg(getpid()).arg(pipeEnds[1]));
+    startCli(process, QStringList{QStringLiteral("read"), QStringLiteral("-")} + simArguments());
+    ::close(pipeEnds[1]);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "not killed by SIGPIPE";
+    EXPECT_EQ(process.exitCode(), kExitInterrupted);
+    EXPECT_TRUE(QFile::exists(statePath())) << "the state is saved";
 }
 
 } // namespace
