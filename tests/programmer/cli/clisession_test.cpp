@@ -112,7 +112,7 @@ TEST_P(EarlyInterrupt, WhileTheConnectionOpensLeavesTheChipUntouched)
         if (argument.endsWith(QStringLiteral(".hex")))
             argument = path(argument);
     }
-    const int position = arguments.contains(QStringLiteral("-c")) ? ChipTypeNames().indexOf(arguments.last()) : kPic12f675;
+    const int position = arguments.contains(QStringLiteral("-c")) ? int(ChipTypeNames().indexOf(arguments.last())) : int(kPic12f675);
     VirtualChip& chip = adapter.chip(position);
     chip.setProgramWord(0, 0x1234);
     chip.setEepromByte(0, 0x42);
