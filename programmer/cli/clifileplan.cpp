@@ -143,19 +143,23 @@ void FilePlan::configArea()
         const quint16 word = quint16((*fileWord & ~kBandGapBits) | (*chipWord & kBandGapBits));
         m_host.image().SetConfigCell(kConfigWordCell, Hex4(word));
     }
-    if (fileWord || m_request.command == CliCommand::Verify)
+    if (m_host.pgmCfg || m_request.command == CliCommand::Verify)
         return;
     if (m_request.command == CliCommand::Program) {
-        note(QStringLiteral("the file holds no configuration word: the chip's is left as it was"));
+        if (!fileWord)
+            note(QStringLiteral("the file holds no configuration word: the chip's is left as it was"));
         return;
     }
-    // erase-program: the erase clears the word; the band-gap bits go back.
+    const QString why = fileWord ? QStringLiteral("--no-config: the configuration word is")
+                                 : QStringLiteral("the file holds no configuration word: it is");
+    // erase-program: the erase clears the word; the band-gap bits go back,
+    // as after an erase.
     if (calibrationChip && chipWord) {
         m_host.image().SetConfigCell(kConfigWordCell, Hex4((*chipWord & kBandGapBits) | kErasedConfigBelowBandGap));
         m_host.pgmCfg = true;
-        note(QStringLiteral("the file holds no configuration word: it is left erased, the band-gap bits kept"));
+        note(why + QStringLiteral(" left erased, the band-gap bits kept"));
     } else {
-        note(QStringLiteral("the file holds no configuration word: it is left erased"));
+        note(why + QStringLiteral(" left erased"));
     }
 }
 } // namespace
