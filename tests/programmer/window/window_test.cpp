@@ -1,8 +1,10 @@
 #include "support/captionfit.h"
 #include "support/layoutkeys.h"
+#include "support/smallfilesystem.h"
 #include "windowfixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -290,13 +292,106 @@ TEST_F(FileCommands, savingWritesTheRangesAndReadingBackRestoresThem)
     EXPECT_EQ(window->meEndFL->hexText(), "0009");
 }
 
-TEST_F(FileCommands, aFailedSaveKeepsTheStatusAndReportsTheReason)
+// Where a save can fail: the target as the test prepares it, and the
+// reason the error box gives.
+enum class SaveTarget { MissingFolder, FullDisk, ReadOnlyFolder, Fifo, DeviceNode };
+
+struct SaveFault {
+    const char* name;
+    SaveTarget target;
+    int systemError; // the system's reason, or 0 for our own refusal
+};
+
+void PrintTo(const SaveFault& fault, std::ostream* out) { *out << fault.name; }
+
+class FailedSave : public FileCommands, public ::testing::WithParamInterface<SaveFault> {
+protected:
+    // The path to save to, prepared as the fault needs; empty (with
+    // `whyNot` set) where this machine cannot make it.
+    QString prepare(SaveTarget target)
+    {
+        const QString old = QStringLiteral("old.hex");
+        switch (target) {
+        case SaveTarget::MissingFolder:
+            return dir.filePath("no-such-folder/out.hex");
+        case SaveTarget::FullDisk:
+        case SaveTarget::ReadOnlyFolder: {
+            disk = std::make_unique<SmallFileSystem>(dir.filePath("disk"), 64);
+            if (!disk->mounted()) {
+                whyNot = disk->whyNot();
+                return {};
+            }
+            const QString path = disk->filePath(old);
+            writeFileAt(path, kOldContents);
+            const bool done = target == SaveTarget::FullDisk ? disk->fill() : disk->makeReadOnly();
+            EXPECT_TRUE(done);
+            return path;
+        }
+        case SaveTarget::Fifo:
+            EXPECT_TRUE(MakeFifo(dir.filePath("fifo")));
+            return dir.filePath("fifo");
+        case SaveTarget::DeviceNode:
+            if (!MakeFullDeviceNode(dir.filePath("full"))) {
+                whyNot = QStringLiteral("cannot make a device node here (needs root)");
+                return {};
+            }
+            return dir.filePath("full");
+        }
+        return {};
+    }
+
+    void writeFileAt(const QString& path, const QByteArray& content)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    const QByteArray kOldContents = "old\r\n";
+    std::unique_ptr<SmallFileSystem> disk;
+    QString whyNot;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedSave,
+    ::testing::Values(SaveFault{"MissingFolder", SaveTarget::MissingFolder, ENOENT},
+                      SaveFault{"FullDisk", SaveTarget::FullDisk, ENOSPC},
+                      SaveFault{"ReadOnlyFolder", SaveTarget::ReadOnlyFolder, EROFS},
+                      SaveFault{"Fifo", SaveTarget::Fifo, 0},
+                      SaveFault{"DeviceNode", SaveTarget::DeviceNode, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// After a good save the line says so; a failed one must not leave that
+// standing, must give the reason, and must leave the target as it was.
+TEST_P(FailedSave, saysSoAndLeavesTheTargetAsItWas)
 {
-    window->edText1->setText("before");
-    fileToSave = dir.filePath("no-such-folder/out.hex");
-    window->sbWriteFileClick();
+    const QString target = prepare(GetParam().target);
+    if (target.isEmpty())
+        GTEST_SKIP() << whyNot.toStdString();
+    const QFileInfo before(target);
+    const QByteArray oldContents = before.isFile() ? kOldContents : QByteArray();
+
+    fileToSave = dir.filePath("good.hex");
+    window->edText1->setFocus();
+    pressAndRelease(Qt::Key_F2);
+    ASSERT_EQ(window->edText1->text(), ru("Программа - в файле"));
+
+    fileToSave = target;
+    pressAndRelease(Qt::Key_F2);
+    EXPECT_EQ(window->edText1->text(), ru("Файл не записан"));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(window->edText1->text(), "before");
+    EXPECT_TRUE(errors[0].startsWith(target)) << errors[0].toStdString();
+    const QString reason = GetParam().systemError != 0 ? QString::fromLocal8Bit(std::strerror(GetParam().systemError))
+                                                       : ru("это не обычный файл");
+    EXPECT_TRUE(errors[0].contains(reason)) << errors[0].toStdString();
+    const QFileInfo after(target);
+    EXPECT_EQ(after.exists(), before.exists());
+    EXPECT_EQ(after.isFile(), before.isFile());
+    if (after.isFile()) {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), oldContents);
+    }
 }
 
 } // namespace
