@@ -281,7 +281,7 @@ bool CliSession::checkRangesFitChip()
     const bool reading = m_request.command == CliCommand::Read;
     const int flashFirst = HexToWord(m_host.begFL);
     const int flashLast = HexToWord(m_host.endFL);
-    const bool flashUsed = reading ? m_request.flash : (m_host.pgmFL && flashFirst < flashLast);
+    const bool flashUsed = reading ? m_request.flash : (m_host.pgmFL && flashFirst <= flashLast);
     if (flashUsed && flashLast >= chip.FlashWords) {
         const QString source = m_request.flashRange ? QStringLiteral("--flash-range") : m_request.file;
         return fail(QStringLiteral("%1: Flash words up to %2 do not fit %3 (0000..%4)")
@@ -289,7 +289,7 @@ bool CliSession::checkRangesFitChip()
     }
     const int eepromFirst = HexToWord(m_host.begEE);
     const int eepromLast = HexToWord(m_host.endEE);
-    const bool eepromUsed = reading ? m_request.eeprom : (m_host.pgmEE && eepromFirst < eepromLast);
+    const bool eepromUsed = reading ? m_request.eeprom : (m_host.pgmEE && eepromFirst <= eepromLast);
     if (eepromUsed && eepromLast >= chip.EepromBytes) {
         const QString source = m_request.eepromRange ? QStringLiteral("--eeprom-range") : m_request.file;
         return fail(QStringLiteral("%1: EEPROM bytes up to %2 do not fit %3 (00..%4)")
