@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -107,3 +108,63 @@ inline bool IsCharacterDevice(const QString& path)
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISCHR(status.st_mode);
 }
+
+// Where a save can fail, as a test prepares it.
+enum class SaveFault { MissingFolder, FullDisk, ReadOnlyFolder, Fifo, DeviceNode };
+
+// A target named `name` in `folder` with the fault in place; a full disk or
+// read-only folder holds `old` in it as the file to be replaced. path() is
+// empty where this machine cannot make the fault, and whyNot() says why.
+class FaultyTarget
+{
+public:
+    FaultyTarget(SaveFault fault, const QString& folder, const QString& name, const QByteArray& old)
+    {
+        const QDir in(folder);
+        switch (fault) {
+        case SaveFault::MissingFolder:
+            m_path = in.filePath(QStringLiteral("no-such-folder/") + name);
+            break;
+        case SaveFault::FullDisk:
+        case SaveFault::ReadOnlyFolder:
+            m_disk = std::make_unique<SmallFileSystem>(in.filePath(QStringLiteral("disk")), 64);
+            if (!m_disk->mounted()) {
+                m_whyNot = m_disk->whyNot();
+                break;
+            }
+            if (!writeOld(m_disk->filePath(name), old)
+                || !(fault == SaveFault::FullDisk ? m_disk->fill() : m_disk->makeReadOnly())) {
+                m_whyNot = QStringLiteral("cannot prepare the small file system");
+                break;
+            }
+            m_path = m_disk->filePath(name);
+            break;
+        case SaveFault::Fifo:
+            if (MakeFifo(in.filePath(name)))
+                m_path = in.filePath(name);
+            else
+                m_whyNot = QStringLiteral("cannot make a FIFO here");
+            break;
+        case SaveFault::DeviceNode:
+            if (MakeFullDeviceNode(in.filePath(name)))
+                m_path = in.filePath(name);
+            else
+                m_whyNot = QStringLiteral("cannot make a device node here (needs root)");
+            break;
+        }
+    }
+
+    const QString& path() const { return m_path; }
+    const QString& whyNot() const { return m_whyNot; }
+
+private:
+    static bool writeOld(const QString& path, const QByteArray& old)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(old) == old.size();
+    }
+
+    std::unique_ptr<SmallFileSystem> m_disk;
+    QString m_path;
+    QString m_whyNot;
+};

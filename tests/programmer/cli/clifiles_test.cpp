@@ -9,17 +9,14 @@
 
 #include <QFileInfo>
 
-#include <memory>
-
 namespace {
 
 enum class Written { ReadOutput, SimState };
-enum class Fault { FullDisk, ReadOnlyFolder, Fifo, DeviceNode };
 
 struct FileFault {
     const char* name;
     Written file;
-    Fault fault;
+    SaveFault fault;
     int systemError;        // the reason the line gives; 0: not a regular file
     bool refusedBeforeWork; // known before the chip is touched
 };
@@ -28,52 +25,17 @@ void PrintTo(const FileFault& fault, std::ostream* out) { *out << fault.name; }
 
 class CliFileFaults : public CliFixture, public ::testing::WithParamInterface<FileFault>
 {
-protected:
-    // The target prepared as the fault needs, holding `old` where it is a
-    // file; empty (with `whyNot` set) where this machine cannot make it.
-    QString prepare(Fault fault, const QString& name, const QByteArray& old)
-    {
-        switch (fault) {
-        case Fault::FullDisk:
-        case Fault::ReadOnlyFolder: {
-            disk = std::make_unique<SmallFileSystem>(path(QStringLiteral("disk")), 64);
-            if (!disk->mounted()) {
-                whyNot = disk->whyNot();
-                return {};
-            }
-            QFile file(disk->filePath(name));
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(old);
-            file.close();
-            EXPECT_TRUE(fault == Fault::FullDisk ? disk->fill() : disk->makeReadOnly());
-            return file.fileName();
-        }
-        case Fault::Fifo:
-            EXPECT_TRUE(MakeFifo(path(name)));
-            return path(name);
-        case Fault::DeviceNode:
-            if (!MakeFullDeviceNode(path(name))) {
-                whyNot = QStringLiteral("cannot make a device node here (needs root)");
-                return {};
-            }
-            return path(name);
-        }
-        return {};
-    }
-
-    std::unique_ptr<SmallFileSystem> disk;
-    QString whyNot;
 };
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CliFileFaults,
-    ::testing::Values(FileFault{"ReadOutputOnAFullDisk", Written::ReadOutput, Fault::FullDisk, ENOSPC, false},
-                      FileFault{"ReadOutputInAReadOnlyFolder", Written::ReadOutput, Fault::ReadOnlyFolder, EROFS, true},
-                      FileFault{"ReadOutputToAFifo", Written::ReadOutput, Fault::Fifo, 0, true},
-                      FileFault{"ReadOutputToADevice", Written::ReadOutput, Fault::DeviceNode, 0, true},
-                      FileFault{"SimStateOnAFullDisk", Written::SimState, Fault::FullDisk, ENOSPC, false},
-                      FileFault{"SimStateInAReadOnlyFolder", Written::SimState, Fault::ReadOnlyFolder, EROFS, true},
-                      FileFault{"SimStateAsAFifo", Written::SimState, Fault::Fifo, 0, true}),
+    ::testing::Values(FileFault{"ReadOutputOnAFullDisk", Written::ReadOutput, SaveFault::FullDisk, ENOSPC, false},
+                      FileFault{"ReadOutputInAReadOnlyFolder", Written::ReadOutput, SaveFault::ReadOnlyFolder, EROFS, true},
+                      FileFault{"ReadOutputToAFifo", Written::ReadOutput, SaveFault::Fifo, 0, true},
+                      FileFault{"ReadOutputToADevice", Written::ReadOutput, SaveFault::DeviceNode, 0, true},
+                      FileFault{"SimStateOnAFullDisk", Written::SimState, SaveFault::FullDisk, ENOSPC, false},
+                      FileFault{"SimStateInAReadOnlyFolder", Written::SimState, SaveFault::ReadOnlyFolder, EROFS, true},
+                      FileFault{"SimStateAsAFifo", Written::SimState, SaveFault::Fifo, 0, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_P(CliFileFaults, EndWithStatus2AndOneLineAndLeaveTheTarget)
@@ -83,10 +45,11 @@ TEST_P(CliFileFaults, EndWithStatus2AndOneLineAndLeaveTheTarget)
     chips.chip(kPic12f675).setProgramWord(0, 0x2805);
     const QByteArray oldState = SaveVirtualAdapterState(chips);
     const QByteArray oldOutput = ":00000001FF\r\n";
-    const QString target = c.file == Written::ReadOutput ? prepare(c.fault, QStringLiteral("out.hex"), oldOutput)
-                                                         : prepare(c.fault, QStringLiteral("state.txt"), oldState);
+    const FaultyTarget faulty(c.fault, dir.path(), c.file == Written::ReadOutput ? "out.hex" : "state.txt",
+                              c.file == Written::ReadOutput ? oldOutput : oldState);
+    const QString target = faulty.path();
     if (target.isEmpty())
-        GTEST_SKIP() << whyNot.toStdString();
+        GTEST_SKIP() << faulty.whyNot().toStdString();
     const bool targetIsFile = QFileInfo(target).isFile();
 
     QStringList arguments{QStringLiteral("read"), path(QStringLiteral("back.hex")), QStringLiteral("--port"),
@@ -118,10 +81,10 @@ TEST_P(CliFileFaults, EndWithStatus2AndOneLineAndLeaveTheTarget)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), c.file == Written::ReadOutput ? oldOutput : oldState);
     }
-    if (c.fault == Fault::Fifo) {
+    if (c.fault == SaveFault::Fifo) {
         EXPECT_TRUE(IsFifo(target));
     }
-    if (c.fault == Fault::DeviceNode) {
+    if (c.fault == SaveFault::DeviceNode) {
         EXPECT_TRUE(IsCharacterDevice(target));
     }
 }

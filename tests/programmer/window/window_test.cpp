@@ -292,84 +292,36 @@ TEST_F(FileCommands, savingWritesTheRangesAndReadingBackRestoresThem)
     EXPECT_EQ(window->meEndFL->hexText(), "0009");
 }
 
-// Where a save can fail: the target as the test prepares it, and the
-// reason the error box gives.
-enum class SaveTarget { MissingFolder, FullDisk, ReadOnlyFolder, Fifo, DeviceNode };
-
-struct SaveFault {
+struct SaveFaultCase {
     const char* name;
-    SaveTarget target;
+    SaveFault fault;
     int systemError; // the system's reason, or 0 for our own refusal
 };
 
-void PrintTo(const SaveFault& fault, std::ostream* out) { *out << fault.name; }
+void PrintTo(const SaveFaultCase& c, std::ostream* out) { *out << c.name; }
 
-class FailedSave : public FileCommands, public ::testing::WithParamInterface<SaveFault> {
-protected:
-    // The path to save to, prepared as the fault needs; empty (with
-    // `whyNot` set) where this machine cannot make it.
-    QString prepare(SaveTarget target)
-    {
-        const QString old = QStringLiteral("old.hex");
-        switch (target) {
-        case SaveTarget::MissingFolder:
-            return dir.filePath("no-such-folder/out.hex");
-        case SaveTarget::FullDisk:
-        case SaveTarget::ReadOnlyFolder: {
-            disk = std::make_unique<SmallFileSystem>(dir.filePath("disk"), 64);
-            if (!disk->mounted()) {
-                whyNot = disk->whyNot();
-                return {};
-            }
-            const QString path = disk->filePath(old);
-            writeFileAt(path, kOldContents);
-            const bool done = target == SaveTarget::FullDisk ? disk->fill() : disk->makeReadOnly();
-            EXPECT_TRUE(done);
-            return path;
-        }
-        case SaveTarget::Fifo:
-            EXPECT_TRUE(MakeFifo(dir.filePath("fifo")));
-            return dir.filePath("fifo");
-        case SaveTarget::DeviceNode:
-            if (!MakeFullDeviceNode(dir.filePath("full"))) {
-                whyNot = QStringLiteral("cannot make a device node here (needs root)");
-                return {};
-            }
-            return dir.filePath("full");
-        }
-        return {};
-    }
-
-    void writeFileAt(const QString& path, const QByteArray& content)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-
-    const QByteArray kOldContents = "old\r\n";
-    std::unique_ptr<SmallFileSystem> disk;
-    QString whyNot;
+class FailedSave : public FileCommands, public ::testing::WithParamInterface<SaveFaultCase> {
 };
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailedSave,
-    ::testing::Values(SaveFault{"MissingFolder", SaveTarget::MissingFolder, ENOENT},
-                      SaveFault{"FullDisk", SaveTarget::FullDisk, ENOSPC},
-                      SaveFault{"ReadOnlyFolder", SaveTarget::ReadOnlyFolder, EROFS},
-                      SaveFault{"Fifo", SaveTarget::Fifo, 0},
-                      SaveFault{"DeviceNode", SaveTarget::DeviceNode, 0}),
+    ::testing::Values(SaveFaultCase{"MissingFolder", SaveFault::MissingFolder, ENOENT},
+                      SaveFaultCase{"FullDisk", SaveFault::FullDisk, ENOSPC},
+                      SaveFaultCase{"ReadOnlyFolder", SaveFault::ReadOnlyFolder, EROFS},
+                      SaveFaultCase{"Fifo", SaveFault::Fifo, 0},
+                      SaveFaultCase{"DeviceNode", SaveFault::DeviceNode, 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // After a good save the line says so; a failed one must not leave that
 // standing, must give the reason, and must leave the target as it was.
 TEST_P(FailedSave, saysSoAndLeavesTheTargetAsItWas)
 {
-    const QString target = prepare(GetParam().target);
+    const QByteArray oldContents = "old\r\n";
+    const FaultyTarget faulty(GetParam().fault, dir.path(), "old.hex", oldContents);
+    const QString target = faulty.path();
     if (target.isEmpty())
-        GTEST_SKIP() << whyNot.toStdString();
+        GTEST_SKIP() << faulty.whyNot().toStdString();
     const QFileInfo before(target);
-    const QByteArray oldContents = before.isFile() ? kOldContents : QByteArray();
 
     fileToSave = dir.filePath("good.hex");
     window->edText1->setFocus();
