@@ -2,6 +2,7 @@
 
 #include "common/hextext.h"
 #include "common/portname.h"
+#include "common/wholefile.h"
 #include "programmer/adapter/virtualadapterstate.h"
 #include "programmer/catalogue/cataloguetexts.h"
 #include "programmer/chipops/chipgroups.h"
@@ -20,7 +21,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -46,6 +46,22 @@ bool IsRetlw(quint16 word)
 QString ChipName(int position)
 {
     return ChipTypeNames().value(position);
+}
+
+// The one line that says why a file was not saved, after the path.
+QString SaveFailureText(const FileSaveResult& result)
+{
+    switch (result.outcome) {
+    case FileSaveOutcome::Saved:
+        break;
+    case FileSaveOutcome::NotRegularFile:
+        return QStringLiteral("not a regular file (a device, FIFO, socket or folder); left untouched");
+    case FileSaveOutcome::CannotCreate:
+        return QStringLiteral("cannot write: ") + result.reason;
+    case FileSaveOutcome::WriteFailed:
+        return QStringLiteral("write failed, any old file left as it was: ") + result.reason;
+    }
+    return {};
 }
 
 // What a port fault means to the user, after the device's name.
@@ -90,6 +106,7 @@ private:
     bool checkFileFitsChip();
     bool checkRangesFitChip();
     bool checkFileToWrite(const QString& path);
+    bool saveFile(const QString& path, const QByteArray& contents);
     bool loadSimState();
     int saveSimState(int status);
 
@@ -259,15 +276,18 @@ bool CliSession::checkRangesFitChip()
     return true;
 }
 
+// Refused before the chip is touched, so that its contents are not read
+// for a file that could not hold them.
 bool CliSession::checkFileToWrite(const QString& path)
 {
-    const QFileInfo file(path);
-    if (file.isDir())
-        return fail(QStringLiteral("%1: is a folder").arg(path));
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.isDir() || !folder.isWritable())
-        return fail(QStringLiteral("%1: cannot write into %2").arg(path, folder.filePath()));
-    return true;
+    const FileSaveResult check = CheckSaveTarget(path);
+    return check.saved() || fail(QStringLiteral("%1: %2").arg(path, SaveFailureText(check)));
+}
+
+bool CliSession::saveFile(const QString& path, const QByteArray& contents)
+{
+    const FileSaveResult saved = SaveWholeFile(path, contents);
+    return saved.saved() || fail(QStringLiteral("%1: %2").arg(path, SaveFailureText(saved)));
 }
 
 bool CliSession::loadSimState()
@@ -289,11 +309,8 @@ int CliSession::saveSimState(int status)
 {
     if (m_request.simState.isEmpty() || !m_simStateUsable)
         return status;
-    QSaveFile file(m_request.simState);
-    if (!file.open(QIODevice::WriteOnly) || file.write(SaveVirtualAdapterState(m_adapter)) < 0 || !file.commit()) {
-        fail(QStringLiteral("%1: %2").arg(m_request.simState, file.errorString()));
+    if (!saveFile(m_request.simState, SaveVirtualAdapterState(m_adapter)))
         return status == kExitSuccess ? kExitBadArguments : status;
-    }
     return status;
 }
 
@@ -452,19 +469,13 @@ int CliSession::readToFile()
         m_request.eeprom ? ByteToHex(std::uint8_t(eeprom.first)) : QStringLiteral("01"),
         m_request.eeprom ? ByteToHex(std::uint8_t(eeprom.last)) : QStringLiteral("00"),
     };
-    const QStringList lines = WriteHexLines(m_host.image(), ranges);
+    // Standard output is the one target that is not a regular file.
+    const QByteArray bytes = HexFileBytes(WriteHexLines(m_host.image(), ranges));
     if (m_request.file == kStandardStreamFile) {
-        QByteArray bytes;
-        for (const QString& line : lines)
-            bytes += line.toLatin1() + "\r\n";
         if (const int status = print(bytes); status != kExitSuccess)
             return status;
-    } else {
-        const HexSaveResult saved = SaveHexLines(m_request.file, lines);
-        if (!saved.ok) {
-            fail(QStringLiteral("%1: %2").arg(m_request.file, saved.errorText));
-            return kExitBadArguments;
-        }
+    } else if (!saveFile(m_request.file, bytes)) {
+        return kExitBadArguments;
     }
     finish(outcome);
     m_host.setStatus(kHexFileSavedText);

@@ -7,44 +7,49 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <unistd.h>
 
 namespace {
 
+// The helpers return a result the test asserts on: a test that goes on
+// after a failed wait would signal a process that has already ended.
 class Interrupt : public CliFixture
 {
 protected:
-    // Waits until standard error has shown a line for which `seen` holds;
-    // false when the program ended or went quiet first.
-    [[nodiscard]] bool waitForLine(QProcess& process, const std::function<bool(const QString&)>& seen)
+    // Waits until standard error has shown a line for which `seen` holds.
+    ::testing::AssertionResult waitForLine(QProcess& process, const std::function<bool(const QString&)>& seen)
     {
         for (;;) {
             while (!process.canReadLine()) {
-                if (!process.waitForReadyRead(60000)) {
-                    ADD_FAILURE() << "no such line after: " << shownBefore.join(QLatin1Char('|')).toStdString();
-                    return false;
-                }
+                if (!process.waitForReadyRead(60000))
+                    return ::testing::AssertionFailure() << "no such line after: " << shownSoFar();
             }
             const QString line = QString::fromUtf8(process.readLine()).trimmed();
             shownBefore << line;
             if (seen(line))
-                return true;
+                return ::testing::AssertionSuccess();
         }
     }
 
-    // Sends a signal to the program under test, and to nothing else: never
-    // to a process id that is not its own (0 would signal the whole group).
-    [[nodiscard]] static bool sendSignal(const QProcess& process, int signal)
+    // Ctrl+C (or another signal) for the program under test and nothing
+    // else. A process that has ended has no id: its processId() is 0, and
+    // kill(0, ...) would interrupt the test's whole process group, ctest and
+    // its shell included.
+    ::testing::AssertionResult interrupt(const QProcess& process, int signal = SIGINT)
     {
         const qint64 pid = process.processId();
-        if (process.state() != QProcess::Running || pid <= 0) {
-            ADD_FAILURE() << "the program had already ended";
-            return false;
-        }
-        return kill(pid_t(pid), signal) == 0;
+        if (process.state() != QProcess::Running || pid <= 0)
+            return ::testing::AssertionFailure() << "orsenk-cli is no longer running; it showed: " << shownSoFar();
+        if (kill(pid_t(pid), signal) != 0)
+            return ::testing::AssertionFailure() << "kill: " << std::strerror(errno);
+        return ::testing::AssertionSuccess();
     }
+
+    std::string shownSoFar() const { return shownBefore.join(QLatin1Char('|')).toStdString(); }
 
     CliRun finish(QProcess& process)
     {
@@ -69,10 +74,11 @@ TEST_F(Interrupt, DuringAReadStopsItAndWritesNoFile)
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setReadChannel(QProcess::StandardError);
-    startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")), QStringLiteral("--chip"),
-                                  QStringLiteral("pic16f876")} + simArguments());
+    ASSERT_TRUE(startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")),
+                                              QStringLiteral("--chip"), QStringLiteral("pic16f876")}
+                                      + simArguments()));
     ASSERT_TRUE(waitForLine(process, IsProgressLine));
-    ASSERT_TRUE(sendSignal(process, SIGINT));
+    ASSERT_TRUE(interrupt(process));
     const CliRun run = finish(process);
 
     EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
@@ -91,10 +97,11 @@ TEST_F(Interrupt, DuringProgrammingKeepsWhatWasWrittenAndNothingMore)
     writeFile(QStringLiteral("long.hex"), hex + ":00000001FF\n");
     QProcess process;
     process.setReadChannel(QProcess::StandardError);
-    startCli(process, QStringList{QStringLiteral("program"), path(QStringLiteral("long.hex")), QStringLiteral("--chip"),
-                                  QStringLiteral("pic16f628a")} + simArguments());
+    ASSERT_TRUE(startCli(process, QStringList{QStringLiteral("program"), path(QStringLiteral("long.hex")),
+                                              QStringLiteral("--chip"), QStringLiteral("pic16f628a")}
+                                      + simArguments()));
     ASSERT_TRUE(waitForLine(process, IsProgressLine));
-    ASSERT_TRUE(sendSignal(process, SIGINT));
+    ASSERT_TRUE(interrupt(process));
     const CliRun run = finish(process);
 
     EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
@@ -112,15 +119,15 @@ TEST_F(Interrupt, SecondOneEndsAtOnceWithoutFinishingTheCommand)
     writeFile(QStringLiteral("small.hex"), kSmallHexFile);
     QProcess process;
     process.setReadChannel(QProcess::StandardError);
-    startCli(process, QStringList{QStringLiteral("program"), path(QStringLiteral("small.hex")), QStringLiteral("--delay"),
-                                  QStringLiteral("1000")}
-                          + simArguments());
+    ASSERT_TRUE(startCli(process, QStringList{QStringLiteral("program"), path(QStringLiteral("small.hex")),
+                                              QStringLiteral("--delay"), QStringLiteral("1000")}
+                                      + simArguments()));
     ASSERT_TRUE(waitForLine(process, [](const QString& line) { return line == ru("Файл в программаторе"); }));
-    ASSERT_TRUE(sendSignal(process, SIGINT));
+    ASSERT_TRUE(interrupt(process));
     // Two signals sent together may arrive as one: the second goes once the
     // first has been taken.
     ASSERT_TRUE(waitForLine(process, [](const QString& line) { return line.contains(QStringLiteral("Ctrl+C again")); }));
-    ASSERT_TRUE(sendSignal(process, SIGINT));
+    ASSERT_TRUE(interrupt(process));
     const CliRun run = finish(process);
 
     EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
@@ -139,10 +146,11 @@ TEST_F(Interrupt, TerminateAndHangUpStopLikeCtrlC)
         QFile::remove(statePath());
         QProcess process;
         process.setReadChannel(QProcess::StandardError);
-        startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")), QStringLiteral("--chip"),
-                                      QStringLiteral("pic16f876")} + simArguments());
+        ASSERT_TRUE(startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")),
+                                                  QStringLiteral("--chip"), QStringLiteral("pic16f876")}
+                                          + simArguments()));
         ASSERT_TRUE(waitForLine(process, IsProgressLine));
-        ASSERT_TRUE(sendSignal(process, signal));
+        ASSERT_TRUE(interrupt(process, signal));
         const CliRun run = finish(process);
         EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(ru("Чтение Flash прервано\n"))) << run.err.toStdString();
@@ -160,8 +168,10 @@ TEST_F(Interrupt, ClosedPipeStopsTheCommandAsCtrlCDoes)
     ::close(pipeEnds[0]);  // nobody reads
     QProcess process;
     process.setStandardOutputFile(QStringLiteral("/proc/%1/fd/%2").arg(getpid()).arg(pipeEnds[1]));
-    startCli(process, QStringList{QStringLiteral("read"), QStringLiteral("-")} + simArguments());
+    const ::testing::AssertionResult started =
+        startCli(process, QStringList{QStringLiteral("read"), QStringLiteral("-")} + simArguments());
     ::close(pipeEnds[1]);
+    ASSERT_TRUE(started);
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "not killed by SIGPIPE";
     EXPECT_EQ(process.exitCode(), kExitInterrupted);
