@@ -30,7 +30,7 @@ std::optional<AddressRange> ProgrammingRange(const QString& beginText, const QSt
 {
     const int start = HexToWord(beginText);
     const int end = std::min({HexToWord(endText), chipCells - 1, imageCells - 1});
-    if (start < 0 || start >= end)
+    if (start < 0 || start > end)
         return std::nullopt;
     return AddressRange{start, end};
 }

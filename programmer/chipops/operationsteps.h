@@ -11,15 +11,16 @@
 
 #include <optional>
 
-// A range of word or byte addresses, start < end.
+// A range of word or byte addresses, both ends included: start <= end, and
+// start equal to end is one word or byte.
 struct AddressRange {
     int start;
     int end;
 };
 
 // The range a programming part works on, from its two fields. None when the
-// part is skipped: start not less than end, or a field that converts to a
-// negative address (an unfilled place). An end beyond the chip's memory (or
+// part is skipped: start above end, or a field that converts to a negative
+// address (an unfilled place). An end beyond the chip's memory (or
 // the image) is brought down to its last address: the chip's address counter
 // wraps, so words past the end would overwrite the chip's low words.
 std::optional<AddressRange> ProgrammingRange(const QString& beginText, const QString& endText,

@@ -2,6 +2,7 @@
 
 #include "common/hextext.h"
 #include "common/portname.h"
+#include "common/wholefile.h"
 #include "programmer/adapter/virtualadapterstate.h"
 #include "programmer/catalogue/cataloguetexts.h"
 #include "programmer/chipops/chipoperations.h"
@@ -14,7 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -41,6 +41,22 @@ int ExitStatusForOutcome(const QString& last, const QString& success)
         return kExitInterrupted;
     // A verify message, "PIC не стирается", or no result at all.
     return kExitMismatch;
+}
+
+// The one line that says why a file was not saved, after the path.
+QString SaveFailureText(const FileSaveResult& result)
+{
+    switch (result.outcome) {
+    case FileSaveOutcome::Saved:
+        break;
+    case FileSaveOutcome::NotRegularFile:
+        return QStringLiteral("not a regular file (a device, FIFO, socket or folder); left untouched");
+    case FileSaveOutcome::CannotCreate:
+        return QStringLiteral("cannot write: ") + result.reason;
+    case FileSaveOutcome::WriteFailed:
+        return QStringLiteral("write failed, any old file left as it was: ") + result.reason;
+    }
+    return {};
 }
 
 // Why a port name reaches no device, or an empty text.
@@ -74,6 +90,7 @@ private:
     bool checkBeforeConnecting();
     bool checkFileToLoad();
     bool checkFileToWrite(const QString& path);
+    bool saveFile(const QString& path, const QByteArray& contents);
     bool loadSimState();
     int saveSimState(int status);
     int chooseChip();
@@ -171,15 +188,18 @@ bool CliSession::checkFileToLoad()
     return true;
 }
 
+// Refused before the chip is touched, so that its contents are not read
+// for a file that could not hold them.
 bool CliSession::checkFileToWrite(const QString& path)
 {
-    const QFileInfo file(path);
-    if (file.isDir())
-        return fail(QStringLiteral("%1: is a folder").arg(path));
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.isDir() || !folder.isWritable())
-        return fail(QStringLiteral("%1: cannot write into %2").arg(path, folder.filePath()));
-    return true;
+    const FileSaveResult check = CheckSaveTarget(path);
+    return check.saved() || fail(QStringLiteral("%1: %2").arg(path, SaveFailureText(check)));
+}
+
+bool CliSession::saveFile(const QString& path, const QByteArray& contents)
+{
+    const FileSaveResult saved = SaveWholeFile(path, contents);
+    return saved.saved() || fail(QStringLiteral("%1: %2").arg(path, SaveFailureText(saved)));
 }
 
 bool CliSession::loadSimState()
@@ -201,11 +221,8 @@ int CliSession::saveSimState(int status)
 {
     if (m_request.simState.isEmpty())
         return status;
-    QSaveFile file(m_request.simState);
-    if (!file.open(QIODevice::WriteOnly) || file.write(SaveVirtualAdapterState(m_adapter)) < 0 || !file.commit()) {
-        fail(QStringLiteral("%1: %2").arg(m_request.simState, file.errorString()));
+    if (!saveFile(m_request.simState, SaveVirtualAdapterState(m_adapter)))
         return status == kExitSuccess ? kExitBadArguments : status;
-    }
     return status;
 }
 
@@ -264,7 +281,7 @@ bool CliSession::checkRangesFitChip()
     const bool reading = m_request.command == CliCommand::Read;
     const int flashFirst = HexToWord(m_host.begFL);
     const int flashLast = HexToWord(m_host.endFL);
-    const bool flashUsed = reading ? m_request.flash : (m_host.pgmFL && flashFirst < flashLast);
+    const bool flashUsed = reading ? m_request.flash : (m_host.pgmFL && flashFirst <= flashLast);
     if (flashUsed && flashLast >= chip.FlashWords) {
         const QString source = m_request.flashRange ? QStringLiteral("--flash-range") : m_request.file;
         return fail(QStringLiteral("%1: Flash words up to %2 do not fit %3 (0000..%4)")
@@ -272,7 +289,7 @@ bool CliSession::checkRangesFitChip()
     }
     const int eepromFirst = HexToWord(m_host.begEE);
     const int eepromLast = HexToWord(m_host.endEE);
-    const bool eepromUsed = reading ? m_request.eeprom : (m_host.pgmEE && eepromFirst < eepromLast);
+    const bool eepromUsed = reading ? m_request.eeprom : (m_host.pgmEE && eepromFirst <= eepromLast);
     if (eepromUsed && eepromLast >= chip.EepromBytes) {
         const QString source = m_request.eepromRange ? QStringLiteral("--eeprom-range") : m_request.file;
         return fail(QStringLiteral("%1: EEPROM bytes up to %2 do not fit %3 (00..%4)")
@@ -352,11 +369,8 @@ int CliSession::readToFile()
         ranges.begEE = QStringLiteral("01");
         ranges.endEE = QStringLiteral("00");
     }
-    const HexSaveResult saved = SaveHexLines(m_request.file, WriteHexLines(m_host.image(), ranges));
-    if (!saved.ok) {
-        fail(QStringLiteral("%1: %2").arg(m_request.file, saved.errorText));
+    if (!saveFile(m_request.file, HexFileBytes(WriteHexLines(m_host.image(), ranges))))
         return kExitBadArguments;
-    }
     m_host.setStatus(kHexFileSavedText);
     return kExitSuccess;
 }

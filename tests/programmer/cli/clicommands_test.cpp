@@ -32,6 +32,32 @@ void ProgrammedWithSmallFile(VirtualAdapter& adapter)
     chip.setConfigAreaWord(7, 0x31A4);
 }
 
+// A pic16f628a holding data outside the one-unit files below.
+void Pic16f628aWithData(VirtualAdapter& adapter)
+{
+    adapter.chip(kPic16f628a).setProgramWord(0x001, 0x0123);
+    adapter.chip(kPic16f628a).setEepromByte(0x00, 0x12);
+}
+
+// Checks that the pic16f628a holds Pic16f628aWithData plus one changed unit.
+std::function<void(VirtualAdapter&)> OnlyChanged(bool eeprom, int unit, int value)
+{
+    return [=](VirtualAdapter& adapter) {
+        VirtualAdapter expected;
+        Pic16f628aWithData(expected);
+        VirtualChip& want = expected.chip(kPic16f628a);
+        if (eeprom)
+            want.setEepromByte(unit, quint8(value));
+        else
+            want.setProgramWord(unit, quint16(value));
+        VirtualChip& chip = adapter.chip(kPic16f628a);
+        for (int w = 0; w < 2048; ++w)
+            ASSERT_EQ(chip.programWord(w), want.programWord(w)) << "Flash word " << w;
+        for (int b = 0; b < 128; ++b)
+            ASSERT_EQ(chip.eepromByte(b), want.eepromByte(b)) << "EEPROM byte " << b;
+    };
+}
+
 class Command : public CliFixture, public ::testing::WithParamInterface<CommandCase>
 {
 };
@@ -95,6 +121,23 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"VerifyOnlyTheParts", [](VirtualAdapter& adapter) { adapter.chip(kPic12f675).setProgramWord(0, 0x2805); },
                     {"verify", "small.hex", "--flash-range", "0000:0001", "--no-eeprom", "--no-config"}, 1,
                     {ru("Ош. a0001 w0000 r3FFF"), ru("Расхождений: 1")}, "", Nothing},
+        CommandCase{"ProgramOneWordAtZero", Pic16f628aWithData, {"program", "word0.hex", "--chip", "pic16f628a"}, 0,
+                    {ru("Программа - в PIC`e")}, "", OnlyChanged(false, 0, 0x2805)},
+        CommandCase{"ProgramOneWordInTheMiddle", Pic16f628aWithData, {"program", "word123.hex", "--chip", "pic16f628a"},
+                    0, {ru("Программа - в PIC`e")}, "", OnlyChanged(false, 0x123, 0x2805)},
+        CommandCase{"ProgramTheLastWord", Pic16f628aWithData, {"program", "word7ff.hex", "--chip", "pic16f628a"}, 0,
+                    {ru("Программа - в PIC`e")}, "", OnlyChanged(false, 0x7FF, 0x2805)},
+        CommandCase{"ProgramOneEepromByte", Pic16f628aWithData, {"program", "byte40.hex", "--chip", "pic16f628a"}, 0,
+                    {ru("Запись EEprom"), ru("Программа - в PIC`e")}, "", OnlyChanged(true, 0x40, 0x55)},
+        CommandCase{"ProgramAFlashRangeOfOneWord", Pic16f628aWithData,
+                    {"program", "small.hex", "--chip", "pic16f628a", "--flash-range", "1:1", "--no-eeprom"}, 0,
+                    {ru("Программа - в PIC`e")}, "", OnlyChanged(false, 1, 0x0000)},
+        CommandCase{"VerifyOneWordFindsItsDifference", Pic16f628aWithData,
+                    {"verify", "word123.hex", "--chip", "pic16f628a"}, 1,
+                    {ru("Ош. a0123 w2805 r3FFF"), ru("Расхождений: 1")}, "", Nothing},
+        CommandCase{"VerifyOneEepromByteFindsItsDifference", Pic16f628aWithData,
+                    {"verify", "byte40.hex", "--chip", "pic16f628a"}, 1,
+                    {ru("Ош. a40 w55 rFF"), ru("Расхождений: 1")}, "", Nothing},
         CommandCase{"QuietSuccessShowsNothing", Nothing, {"program", "small.hex", "--quiet"}, 0, {}, "", Nothing},
         CommandCase{"QuietFailureShowsTheResult", Nothing, {"verify", "small.hex", "--quiet"}, 1,
                     {ru("Ош. a0000 w2805 r3FFF"), ru("Ош. a0001 w0000 r3FFF"), ru("Ош. a00 w55 rFF"),
@@ -107,6 +150,10 @@ TEST_P(Command, EndsWithItsStatusAndItsTexts)
     const CommandCase& command = GetParam();
     writeState(command.prepare);
     writeFile(QStringLiteral("small.hex"), kSmallHexFile);
+    writeFile(QStringLiteral("word0.hex"), HexRecord(0, WordBytes({0x2805})) + ":00000001FF\r\n");
+    writeFile(QStringLiteral("word123.hex"), HexRecord(2 * 0x123, WordBytes({0x2805})) + ":00000001FF\r\n");
+    writeFile(QStringLiteral("word7ff.hex"), HexRecord(2 * 0x7FF, WordBytes({0x2805})) + ":00000001FF\r\n");
+    writeFile(QStringLiteral("byte40.hex"), HexRecord(0x4200 + 2 * 0x40, WordBytes({0x55})) + ":00000001FF\r\n");
     QStringList arguments = command.arguments;
     for (QString& argument : arguments) {
         if (argument.endsWith(QStringLiteral(".hex")))
@@ -184,6 +231,21 @@ TEST_F(CliFixture, ReadWritesOnlyWhatItRead)
                                 + HexRecord(0x4000, WordBytes({0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF}))
                                 + ":00000001FF\r\n";
     EXPECT_EQ(readFile(QStringLiteral("part.hex")), expected) << "no EEPROM record: the EEPROM was not read";
+}
+
+TEST_F(CliFixture, ReadOfOneWordWritesOneRecord)
+{
+    writeState([](VirtualAdapter& adapter) { adapter.chip(kPic16f84).setProgramWord(0x5, 0x2805); });
+    const CliRun run = runCli(QStringList{QStringLiteral("read"), path(QStringLiteral("one.hex")),
+                                          QStringLiteral("--chip"), QStringLiteral("pic16f84"),
+                                          QStringLiteral("--flash-range"), QStringLiteral("5:5"),
+                                          QStringLiteral("--eeprom-range"), QStringLiteral("3F:3F")}
+                              + simArguments());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QByteArray expected = HexRecord(0xA, WordBytes({0x2805}))
+                                + HexRecord(0x4000, WordBytes(QList<int>(8, 0x3FFF)))
+                                + HexRecord(0x4200 + 2 * 0x3F, WordBytes({0xFF})) + ":00000001FF\r\n";
+    EXPECT_EQ(readFile(QStringLiteral("one.hex")), expected);
 }
 
 TEST_F(CliFixture, HelpListsCommandsOptionsAndExitStatuses)

@@ -7,29 +7,46 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace {
 
+// The helpers return a result the test asserts on: a test that goes on
+// after a failed wait would signal a process that has already ended.
 class Interrupt : public CliFixture
 {
 protected:
     // Waits until standard error has shown a line for which `seen` holds.
-    void waitForLine(QProcess& process, const std::function<bool(const QString&)>& seen)
+    ::testing::AssertionResult waitForLine(QProcess& process, const std::function<bool(const QString&)>& seen)
     {
         for (;;) {
             while (!process.canReadLine()) {
-                if (!process.waitForReadyRead(60000)) {
-                    FAIL() << "no such line after: " << shownBefore.join(QLatin1Char('|')).toStdString();
-                    return;
-                }
+                if (!process.waitForReadyRead(60000))
+                    return ::testing::AssertionFailure() << "no such line after: " << shownSoFar();
             }
             const QString line = QString::fromUtf8(process.readLine()).trimmed();
             shownBefore << line;
             if (seen(line))
-                return;
+                return ::testing::AssertionSuccess();
         }
     }
+
+    // Ctrl+C for the program under test and nothing else. A process that
+    // has ended has no id: its processId() is 0, and kill(0, ...) would
+    // interrupt the test's whole process group, ctest and its shell included.
+    ::testing::AssertionResult interrupt(const QProcess& process)
+    {
+        const qint64 pid = process.processId();
+        if (process.state() != QProcess::Running || pid <= 0)
+            return ::testing::AssertionFailure() << "orsenk-cli is no longer running; it showed: " << shownSoFar();
+        if (kill(pid_t(pid), SIGINT) != 0)
+            return ::testing::AssertionFailure() << "kill: " << std::strerror(errno);
+        return ::testing::AssertionSuccess();
+    }
+
+    std::string shownSoFar() const { return shownBefore.join(QLatin1Char('|')).toStdString(); }
 
     CliRun finish(QProcess& process)
     {
@@ -54,10 +71,11 @@ TEST_F(Interrupt, DuringAReadStopsItAndWritesNoFile)
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setReadChannel(QProcess::StandardError);
-    startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")), QStringLiteral("--chip"),
-                                  QStringLiteral("pic16f876")} + simArguments());
-    waitForLine(process, IsProgressLine);
-    ASSERT_EQ(kill(pid_t(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")),
+                                              QStringLiteral("--chip"), QStringLiteral("pic16f876")}
+                                      + simArguments()));
+    ASSERT_TRUE(waitForLine(process, IsProgressLine));
+    ASSERT_TRUE(interrupt(process));
     const CliRun run = finish(process);
 
     EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
@@ -76,10 +94,11 @@ TEST_F(Interrupt, DuringProgrammingKeepsWhatWasWrittenAndNothingMore)
     writeFile(QStringLiteral("long.hex"), hex + ":00000001FF\n");
     QProcess process;
     process.setReadChannel(QProcess::StandardError);
-    startCli(process, QStringList{QStringLiteral("program"), path(QStringLiteral("long.hex")), QStringLiteral("--chip"),
-                                  QStringLiteral("pic16f628a")} + simArguments());
-    waitForLine(process, IsProgressLine);
-    ASSERT_EQ(kill(pid_t(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(startCli(process, QStringList{QStringLiteral("program"), path(QStringLiteral("long.hex")),
+                                              QStringLiteral("--chip"), QStringLiteral("pic16f628a")}
+                                      + simArguments()));
+    ASSERT_TRUE(waitForLine(process, IsProgressLine));
+    ASSERT_TRUE(interrupt(process));
     const CliRun run = finish(process);
 
     EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
@@ -96,15 +115,16 @@ TEST_F(Interrupt, SecondOneEndsAtOnceWithoutFinishingTheCommand)
     // with two waits of the programming delay, where nothing polls Ctrl+C.
     QProcess process;
     process.setReadChannel(QProcess::StandardError);
-    startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")), QStringLiteral("--chip"),
-                                  QStringLiteral("auto"), QStringLiteral("--delay"), QStringLiteral("1000")}
-                          + simArguments());
-    waitForLine(process, [](const QString& line) { return line == ru("Тип PIC считан"); });
-    ASSERT_EQ(kill(pid_t(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(startCli(process, QStringList{QStringLiteral("read"), path(QStringLiteral("out.hex")),
+                                              QStringLiteral("--chip"), QStringLiteral("auto"),
+                                              QStringLiteral("--delay"), QStringLiteral("1000")}
+                                      + simArguments()));
+    ASSERT_TRUE(waitForLine(process, [](const QString& line) { return line == ru("Тип PIC считан"); }));
+    ASSERT_TRUE(interrupt(process));
     // Two signals sent together may arrive as one: the second goes once the
     // first has been taken.
-    waitForLine(process, [](const QString& line) { return line.contains(QStringLiteral("Ctrl+C again")); });
-    ASSERT_EQ(kill(pid_t(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(waitForLine(process, [](const QString& line) { return line.contains(QStringLiteral("Ctrl+C again")); }));
+    ASSERT_TRUE(interrupt(process));
     const CliRun run = finish(process);
 
     EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
