@@ -71,9 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"identify", "--chip", "pic12f629", "--sim-chip", "pic12f675"}, 0,
                     {ru("Тип PIC считан")}, "pic12f675 id=0FC0 rev=04 cfg=21FF\n", Nothing},
         CommandCase{"IdentifyOfAChipWithoutDeviceId", Nothing,
-                    {"identify", "--chip", "auto", "--sim-chip", "pic16f84"}, 1,
-                    {"orsenk-cli: chip not recognised (device ID 3FFF)"}, "pic XXX id=3FE0 rev=1F cfg=3FFF\n",
+                    {"identify", "--chip", "auto", "--sim-chip", "pic16f84"}, 5,
+                    {"orsenk-cli: no chip in the socket, or one without a device ID (every word reads 3FFF)"}, "",
                     Nothing},
+        CommandCase{"IdentifyAsJson", Nothing, {"identify", "--format", "json"}, 0, {ru("Тип PIC считан")},
+                    R"({"chip":"pic12f675","config":"21FF","device_id":"0FC0","revision":"04"})" "\n", Nothing},
         CommandCase{"EraseKeepsTheCalibrationWord", ProgrammedWithSmallFile, {"erase", "--yes"}, 0,
                     {ru("Стирание PIC"), ru("PIC чистый")}, "",
                     [](VirtualAdapter& adapter) {
@@ -89,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(chip.programWord(0), 0x2805);
                         EXPECT_EQ(chip.programWord(1), 0x0000);
                         EXPECT_EQ(chip.eepromByte(1), 0xAA);
-                        EXPECT_EQ(chip.configurationWord(), 0x31A4);
+                        EXPECT_EQ(chip.configurationWord(), 0x21A4) << "the file's word, the chip's band-gap bits";
                         EXPECT_EQ(chip.programWord(0x3FF), 0x3480) << "the file does not reach the calibration word";
                     }},
         CommandCase{"ProgramWithoutConfigurationWord", Nothing, {"program", "small.hex", "--no-config"}, 0,
@@ -114,8 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         CommandCase{"VerifyReportsEveryDifference", Nothing, {"verify", "small.hex"}, 1,
                     {ru("PIC считан"), ru("Ош. a0000 w2805 r3FFF"), ru("Ош. a0001 w0000 r3FFF"), ru("Ош. a00 w55 rFF"),
-                     ru("Ош. a01 wAA rFF"), ru("Ош. a2007 w31A4 r21FF"), ru("Расхождений: 5")},
+                     ru("Ош. a01 wAA rFF"), ru("Ош. a2007 w21A4 r21FF"), ru("Расхождений: 5")},
                     "", Nothing},
+        CommandCase{"VerifyAsJson", ProgrammedWithSmallFile, {"verify", "small.hex", "--format", "json", "--no-eeprom"}, 0,
+                    {ru("Проверено: PIC совпадает с файлом")},
+                    R"({"chip":"pic12f675","config":"31A4","device_id":"0FC0","differences":[],"match":true,"revision":"04"})" "\n",
+                    Nothing},
+        CommandCase{"VerifyDifferencesAsJson", Nothing, {"verify", "small.hex", "--format", "json", "--no-eeprom", "--no-config"}, 1,
+                    {ru("Расхождений: 2")},
+                    R"({"chip":"pic12f675","config":"21FF","device_id":"0FC0","differences":[)"
+                    R"({"address":"0000","chip":"3FFF","file":"2805"},{"address":"0001","chip":"3FFF","file":"0000"}],)"
+                    R"("match":false,"revision":"04"})" "\n",
+                    Nothing},
         CommandCase{"VerifyOfAProgrammedChip", ProgrammedWithSmallFile, {"verify", "small.hex"}, 0,
                     {ru("PIC считан"), ru("Проверено: PIC совпадает с файлом")}, "", Nothing},
         CommandCase{"VerifyOnlyTheParts", [](VirtualAdapter& adapter) { adapter.chip(kPic12f675).setProgramWord(0, 0x2805); },
@@ -141,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"QuietSuccessShowsNothing", Nothing, {"program", "small.hex", "--quiet"}, 0, {}, "", Nothing},
         CommandCase{"QuietFailureShowsTheResult", Nothing, {"verify", "small.hex", "--quiet"}, 1,
                     {ru("Ош. a0000 w2805 r3FFF"), ru("Ош. a0001 w0000 r3FFF"), ru("Ош. a00 w55 rFF"),
-                     ru("Ош. a01 wAA rFF"), ru("Ош. a2007 w31A4 r21FF"), ru("Расхождений: 5")},
+                     ru("Ош. a01 wAA rFF"), ru("Ош. a2007 w21A4 r21FF"), ru("Расхождений: 5")},
                     "", Nothing}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -253,7 +265,7 @@ TEST_F(CliFixture, HelpListsCommandsOptionsAndExitStatuses)
     const CliRun run = runCli({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0);
     for (const char* word : {"identify", "erase-program", "verify FILE", "--sim-state", "--calibration",
-                             "Exit status", "3  port busy"})
+                             "Exit status", "5  wrong chip", "-F, --force", "--format"})
         EXPECT_TRUE(run.out.contains(QString::fromLatin1(word))) << word;
 }
 
@@ -292,7 +304,8 @@ TEST_F(PseudoTerminal, HeldByAnotherProgramIsBusy)
     ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
     const CliRun run = runCli({QStringLiteral("identify"), QStringLiteral("--port"), device});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.err, device + ru(" занят\n"));
+    EXPECT_EQ(run.err, QStringLiteral("orsenk-cli: %1: port busy: another program holds it\n").arg(device));
+    EXPECT_TRUE(run.out.isEmpty()) << "nothing on standard output when identification fails";
 }
 
 } // namespace
