@@ -55,6 +55,8 @@ public:
     void ShowCell(FrameGrid, int column, const QString& text) override { m_grid.SetCellText(column, text); }
     void CheckBreaks(int, std::uint8_t) override {}
     void ShowHalted() override {}
+    void ShowRunning() override {}
+    void ReportRequestNotSent() override {}
     int frames = 0;
 
 private:

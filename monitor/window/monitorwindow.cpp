@@ -141,6 +141,7 @@ void MonitorWindow::FormCreate()
 
 void MonitorWindow::SetStatus(const QString& text)
 {
+    m_statusHeld = false;
     m_edTextRs->setText(text);
 }
 
@@ -248,7 +249,12 @@ void MonitorWindow::sdOnOfMonClick()
     if (!m_sdRun->isChecked() && !m_sdHalt->isChecked())
         m_sdHalt->setChecked(true);
     (m_state.LastReadWasEeprom ? m_sdRdEe : m_sdRdRg1)->setChecked(true);
-    m_state.RequestPending = false; // a request left from an earlier exchange is dropped
+    // A request left from an earlier exchange is dropped, and so is what
+    // was awaited of one sent then.
+    m_state.RequestPending = false;
+    m_state.RequestIsResend = false;
+    m_state.AwaitedRunState.reset();
+    m_state.AwaitedWindow.reset();
     ++m_exchangeDepth;
     RunExchangeLoop(*this, m_state);
     --m_exchangeDepth;
@@ -264,9 +270,18 @@ void MonitorWindow::ProcessEvents()
     QCoreApplication::processEvents();
 }
 
+// The exchange empties the status line once a pass, so that a message lasts
+// one pass; a request that was given up stays told until the next request.
 void MonitorWindow::ClearStatus()
 {
-    SetStatus(QString());
+    if (!m_statusHeld)
+        SetStatus(QString());
+}
+
+void MonitorWindow::ReportRequestNotSent()
+{
+    SetStatus(U("Запрос не отправлен"));
+    m_statusHeld = true;
 }
 
 void MonitorWindow::LightRxLamp()
@@ -306,12 +321,19 @@ void MonitorWindow::ShowHalted()
     m_sdHalt->setChecked(true);
 }
 
+void MonitorWindow::ShowRunning()
+{
+    m_sdRun->setChecked(true);
+}
+
 // ---- Requests ---------------------------------------------------------------
 
 bool MonitorWindow::RefuseRequestWhenOff()
 {
-    if (m_sdOnOfMon->isChecked())
+    if (m_sdOnOfMon->isChecked()) {
+        m_statusHeld = false; // a new request: a notice of a given-up one has done its work
         return false;
+    }
     SetStatus(U("Обмен выключен"));
     return true;
 }

@@ -107,6 +107,8 @@ private:
     void ShowCell(FrameGrid grid, int column, const QString& text) override;
     void CheckBreaks(int address, std::uint8_t value) override;
     void ShowHalted() override;
+    void ShowRunning() override;
+    void ReportRequestNotSent() override;
     MonitorLink& Link() override { return *m_link; }
     bool ExchangeMayGoOn() override;
     void ProcessEvents() override;
@@ -121,6 +123,7 @@ private:
     int m_exchangeDepth = 0;
     bool m_closed = false; // closed with the system menu; shown again clears it
     bool m_baudEnterPressed = false; // the last key in the baud box was Enter
+    bool m_statusHeld = false; // the status line keeps a notice until the next request
     std::uint8_t m_HpMask = 0;
     std::uint8_t m_HbMask = 0;
 

@@ -222,8 +222,9 @@ protected:
 };
 
 // A write of three bytes to a target that answers each byte late. An answer
-// within 20 ms lets the next byte go; a later one ends the request there,
-// is not taken for anything else, and the frames after it show whole.
+// within 20 ms and a USB adapter's 16 ms lets the next byte go; a later one
+// ends the request there, is not taken for anything else, and the frames
+// after it show whole.
 TEST_P(AnswerTimeTest, anAnswerWithinTheReadTimeOutIsTakenAndALaterOneIsNot)
 {
     const AnswerCase& c = GetParam();
@@ -247,6 +248,6 @@ TEST_P(AnswerTimeTest, anAnswerWithinTheReadTimeOutIsTakenAndALaterOneIsNot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, AnswerTimeTest,
-                         testing::Values(AnswerCase{"after15ms", 15ms, true}, AnswerCase{"after30ms", 30ms, false}),
+                         testing::Values(AnswerCase{"after30ms", 30ms, true}, AnswerCase{"after45ms", 45ms, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 } // namespace
