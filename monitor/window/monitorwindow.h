@@ -68,7 +68,9 @@ private:
     void sdOnOfRsClick();
     void sdOnOf5vClick();
     void cbNcommChange();
+    void cbNcommChosen();
     void cbV232Click();
+    bool ChosenFromList(QComboBox* box);
     // Exchange and requests.
     void sdOnOfMonClick();
     bool RefuseRequestWhenOff();
@@ -96,7 +98,7 @@ private:
     BreakSettings ReadBreakSettings() const;
     // Keys and exit.
     bool FormKeyDown(QKeyEvent* key);
-    void NoteBaudBoxConfirmation(QObject* watched, QEvent* event);
+    void NoteComboBoxConfirmation(QObject* watched, QEvent* event);
     void sdExitClick();
     void FormCreate();
 
@@ -122,7 +124,7 @@ private:
     ExchangeState m_state;
     int m_exchangeDepth = 0;
     bool m_closed = false; // closed with the system menu; shown again clears it
-    bool m_baudEnterPressed = false; // the last key in the baud box was Enter
+    QComboBox* m_enterPressedIn = nullptr; // the port or baud box whose last key was Enter
     bool m_statusHeld = false; // the status line keeps a notice until the next request
     std::uint8_t m_HpMask = 0;
     std::uint8_t m_HbMask = 0;
