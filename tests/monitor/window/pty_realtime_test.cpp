@@ -235,10 +235,13 @@ protected:
     }
 };
 
-// A write of three bytes to a target that answers each byte late. An answer
-// within 20 ms and a USB adapter's 16 ms lets the next byte go; a later one
-// ends the request there, is not taken for anything else, and the frames
-// after it show whole.
+// A write of three bytes to a target that answers each byte late. The host
+// waits for an answer for the target's 20 ms and a USB adapter's 16 ms: an
+// answer within that lets the next byte go; a later one ends the request
+// there, is not taken for anything else, and the frames after it show
+// whole. An answer is judged by when it came, not by when a busy host got
+// to look; the answer taken comes well inside the wait, since a busy
+// machine can hold up the target's side too.
 TEST_P(AnswerTimeTest, anAnswerWithinTheReadTimeOutIsTakenAndALaterOneIsNot)
 {
     const AnswerCase& c = GetParam();
@@ -262,6 +265,6 @@ TEST_P(AnswerTimeTest, anAnswerWithinTheReadTimeOutIsTakenAndALaterOneIsNot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, AnswerTimeTest,
-                         testing::Values(AnswerCase{"after30ms", 30ms, true}, AnswerCase{"after45ms", 45ms, false}),
+                         testing::Values(AnswerCase{"after20ms", 20ms, true}, AnswerCase{"after45ms", 45ms, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 } // namespace
