@@ -13,11 +13,11 @@ void Learn(std::deque<Duration>& learned, Duration value)
         learned.pop_front();
 }
 
-// The value a quarter (or a half) of the way up the learned ones.
-Duration Quantile(const std::deque<Duration>& learned, std::size_t divisor)
+// The value half way up the learned ones.
+Duration Median(const std::deque<Duration>& learned)
 {
     std::vector<Duration> sorted(learned.begin(), learned.end());
-    const auto place = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / divisor);
+    const auto place = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
     std::nth_element(sorted.begin(), place, sorted.end());
     return *place;
 }
@@ -45,12 +45,12 @@ std::optional<ListeningGap::Clock::duration> ListeningGap::Quiet() const
 {
     if (m_quiets.empty())
         return std::nullopt;
-    return Quantile(m_quiets, 2);
+    return Median(m_quiets);
 }
 
 ListeningGap::Clock::duration ListeningGap::Latency() const
 {
-    return m_latencies.empty() ? Clock::duration::zero() : Quantile(m_latencies, 2);
+    return m_latencies.empty() ? Clock::duration::zero() : Median(m_latencies);
 }
 
 std::optional<ListeningGap::Clock::time_point> ListeningGap::RequestDeadline(std::chrono::microseconds byteTime) const

@@ -16,10 +16,9 @@
 // What the host sees of each moment is late by however long the system took
 // to hand the bytes over, which varies from frame to frame: a quiet seen
 // after a frame handed over late looks shorter than it was, one before a
-// header handed over late longer. The lower quartile of the last few
-// counts: short enough that the usual lateness does not carry a request
-// past the gap, and not held down for long by one frame handed over very
-// late.
+// header handed over late longer. The median of the last few counts: the
+// two kinds of lateness pull it both ways, and one frame handed over very
+// late moves it little. The margin of two byte times covers the rest.
 //
 // A USB adapter hands every frame over late by its latency (up to 16 ms),
 // which the quiet cannot show: frame and header are late alike. The answers
@@ -50,8 +49,8 @@ public:
         m_lastEndCame.reset();
     }
 
-    // The quiet after a frame as learned (the lower quartile of the last
-    // few), if any was seen.
+    // The quiet after a frame as learned (the median of the last few), if
+    // any was seen.
     std::optional<Clock::duration> Quiet() const;
 
     // How late answers come, as learned (the median of the last few);
