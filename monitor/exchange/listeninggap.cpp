@@ -58,5 +58,11 @@ std::optional<ListeningGap::Clock::time_point> ListeningGap::RequestDeadline(std
     const auto quiet = Quiet();
     if (!m_lastEnd || !quiet)
         return std::nullopt;
-    return *m_lastEnd + *quiet - 2 * byteTime - Latency();
+    // Answers that came later than the whole quiet say more of a busy
+    // moment than of the adapter: a deadline from them would hold back
+    // every later request, and no answer would come to learn better from.
+    const auto slack = *quiet - 2 * byteTime - Latency();
+    if (slack <= Clock::duration::zero())
+        return std::nullopt;
+    return *m_lastEnd + slack;
 }

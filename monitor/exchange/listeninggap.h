@@ -61,8 +61,8 @@ public:
     // frame last read: its end (the earliest it may have been), plus the
     // quiet, less two byte times (the command byte's own time on the line,
     // and the header's share of the quiet), less the latency. Nothing when
-    // the host cannot tell: no quiet learned yet, or no end of that frame
-    // seen.
+    // the host cannot tell: no quiet learned yet, no end of that frame seen,
+    // or a latency that leaves nothing of the quiet.
     std::optional<Clock::time_point> RequestDeadline(std::chrono::microseconds byteTime) const;
 
 private:

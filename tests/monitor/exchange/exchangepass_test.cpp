@@ -233,6 +233,33 @@ INSTANTIATE_TEST_SUITE_P(HostLateness, RequestAfterWholeFrames,
                                          LatenessCase{"pastTheGap", 5000us, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// One answer that came later than the whole quiet (a busy moment) must not
+// hold back every later request: none would go, and no answer would come
+// to learn better from.
+TEST_F(ExchangePass, anAnswerLaterThanTheWholeGapLeavesTheNextRequestFreeToGo)
+{
+    for (int frame = 0; frame < 3; ++frame) {
+        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+        Pass();
+    }
+    link.answerLatency = 10ms;
+    RequestRun(state);
+    link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+    Pass();
+    ASSERT_EQ(link.written, Bytes{CmdRun});
+    link.answerLatency = {};
+    for (int frame = 0; frame < 3; ++frame) {
+        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+        Pass();
+    }
+    RequestStep(state);
+    link.busyBeforeWrite = 500us;
+    link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+    Pass();
+    EXPECT_EQ(link.written, (Bytes{CmdRun, 0x40}));
+    EXPECT_FALSE(link.deadlines.back().has_value());
+}
+
 TEST_F(ExchangePass, withNoGapLearnedYetTheRequestGoesRightAfterTheFrameWithoutADeadline)
 {
     RequestHalt(state);
