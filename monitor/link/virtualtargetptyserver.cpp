@@ -1,5 +1,7 @@
 #include "monitor/link/virtualtargetptyserver.h"
 
+#include "monitor/link/runqueuedelay.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -133,18 +135,27 @@ void VirtualTargetPtyServer::SendDueOutput(VirtualTarget::TimePoint realNow, Vir
     m_targetTime = std::max(m_targetTime, targetNow);
 }
 
+// The host's bytes came when the server's wait for them ended, not when
+// its thread next got to run: on a busy machine that can be milliseconds
+// later, and the system's account of the delay (RunQueueDelaySoFar) tells
+// how many. A UART has a byte when it arrives whatever its program is doing;
+// dating it by the thread's wake-up would blame the host for the server's
+// own scheduling. Never earlier than the wait began. Input found without a
+// wait came at some moment since the last look, and is dated now.
 void VirtualTargetPtyServer::Serve()
 {
     using Clock = VirtualTarget::Clock;
     m_targetTime = Clock::now();
+    std::optional<Clock::time_point> inputCame;
     while (!m_stop) {
         auto sleep = std::chrono::duration_cast<Clock::duration>(kLongestSleep);
         {
             std::lock_guard lock(m_mutex);
             FollowHostBaudRate();
             const auto realNow = Clock::now();
-            SendDueOutput(realNow, std::max(m_targetTime, realNow - m_lag));
+            SendDueOutput(realNow, std::max(m_targetTime, inputCame.value_or(realNow) - m_lag));
             ReceiveWaitingInput(m_targetTime);
+            SendDueOutput(realNow, std::max(m_targetTime, realNow - m_lag));
             if (const auto upcoming = m_target.NextEventTime())
                 sleep = std::clamp(*upcoming - m_targetTime, Clock::duration::zero(), sleep);
         }
@@ -152,6 +163,11 @@ void VirtualTargetPtyServer::Serve()
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sleep);
         const timespec timeout{static_cast<time_t>(seconds.count()),
                                static_cast<long>(std::chrono::nanoseconds(sleep - seconds).count())};
-        ppoll(&fd, 1, &timeout, nullptr);
+        const auto delayBefore = RunQueueDelaySoFar();
+        const auto waitBegan = Clock::now();
+        const int ready = ppoll(&fd, 1, &timeout, nullptr);
+        inputCame.reset();
+        if (ready > 0 && (fd.revents & POLLIN) != 0)
+            inputCame = std::max(waitBegan, Clock::now() - (RunQueueDelaySoFar() - delayBefore));
     }
 }
