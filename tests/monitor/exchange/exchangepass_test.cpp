@@ -257,7 +257,7 @@ TEST_F(ExchangePass, anAnswerLaterThanTheWholeGapLeavesTheNextRequestFreeToGo)
     link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
     Pass();
     EXPECT_EQ(link.written, (Bytes{CmdRun, 0x40}));
-    EXPECT_FALSE(link.deadlines.back().has_value());
+    EXPECT_TRUE(link.deadlines.back().has_value()); // the gap still holds it, without the latency
 }
 
 TEST_F(ExchangePass, withNoGapLearnedYetTheRequestGoesRightAfterTheFrameWithoutADeadline)
