@@ -197,6 +197,23 @@ TEST_F(ChipOpsWindowTest, QuestionTakesTheFocusAndGivesItBack)
     EXPECT_EQ(window->edText1->text(), QString());
 }
 
+// A cell editor that is open when the erase question comes closes when the
+// question takes the focus, and Qt deletes it; the program must not come back
+// to it afterwards.
+TEST_F(ChipOpsWindowTest, EraseQuestionOverAnOpenCellEditorIsAnswered)
+{
+    clickCell(window->tcEditMemory->sgFLASH(), 1, 0);
+    QTest::keyClick(window->windowHandle(), Qt::Key_1); // opens the cell's editor
+    ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    answerQuestionWith([this] { QTest::mouseClick(window->btEraseNo, Qt::LeftButton); });
+    QTest::mouseClick(window->sbClearPic, Qt::LeftButton); // the editor keeps the focus until the question
+    EXPECT_TRUE(questionButtonsShown);
+    EXPECT_FALSE(window->eraseQuestionStanding());
+    EXPECT_EQ(window->edText1->text(), QString());
+    EXPECT_EQ(image().FlashCell(0), "1");
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(ChipOpsWindowTest, SecondOperationDuringAWaitDoesNothing)
 {
     VirtualChip& socket = chip(5);
