@@ -96,7 +96,11 @@ void ProgrammerWindow::connectHandlers()
     });
     for (QComboBox* box : cbCfg)
         connect(box, &QComboBox::activated, this, &ProgrammerWindow::cbCfg0Change);
-    connect(tcEditMemory, &MemoryEditor::configCellEdited, this, &ProgrammerWindow::sg2000SetEditText);
+    // Queued: the configuration word's fields are shown with events processed
+    // between them, which must not happen inside the cell editor's key event
+    // (an Enter typed ahead closes the editor, and Qt deletes it).
+    connect(tcEditMemory, &MemoryEditor::configCellEdited, this, &ProgrammerWindow::sg2000SetEditText,
+            Qt::QueuedConnection);
     connect(meID, &QLineEdit::textChanged, this, &ProgrammerWindow::meIDChange);
 
     connect(meCalibr, &QLineEdit::textChanged, this, &ProgrammerWindow::meCalibrChange);

@@ -103,10 +103,13 @@ protected:
         typeIntoFocus(text);
     }
 
+    // Between two keys the event loop comes round to what the first started.
     void typeIntoFocus(const QString& text)
     {
-        for (QChar c : text)
+        for (QChar c : text) {
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QCoreApplication::sendPostedEvents();
+        }
     }
 
     void pressBackspaceInGrid(MemoryGrid* grid)
