@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class HotKeyQueue;
 class MaskedHexEdit;
 class ProgrammingLink;
 class WindowOperationHost;
@@ -191,6 +192,7 @@ private:
     bool m_eraseQuestionStanding = false;
     // A cell editor with the focus closes, and is deleted, while the question stands.
     QPointer<QWidget> m_focusBeforeQuestion;
+    HotKeyQueue* m_hotKeys = nullptr;
     std::unique_ptr<WindowOperationHost> m_operationHost;
     std::unique_ptr<ProgrammingLink> m_link;
 };
