@@ -524,4 +524,78 @@ TEST_P(RoundTrip, FileToChipAndBackKeepsTheContent)
     EXPECT_EQ(HexToWord(fromChip.ConfigCell(7)) & GetParam().implementedBits, kept);
 }
 
+// Files that hold one Flash word or one EEPROM byte program exactly that
+// unit; a file without EEPROM records leaves the chip's EEPROM alone.
+struct OneUnitFile {
+    const char* name;
+    int byteAddress;      // of the file's one record
+    QList<int> bytes;
+    bool eeprom;
+    int unit;             // the word or byte that changes
+    int value;
+};
+
+void PrintTo(const OneUnitFile& file, std::ostream* out) { *out << file.name; }
+
+class OneUnitFiles : public ChipOpsWindowTest, public ::testing::WithParamInterface<OneUnitFile>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OneUnitFiles,
+    ::testing::Values(OneUnitFile{"FlashWord0", 0, {0x05, 0x28}, false, 0, 0x2805},
+                      OneUnitFile{"FlashMiddleWord", 2 * 0x123, {0x05, 0x28}, false, 0x123, 0x2805},
+                      OneUnitFile{"FlashLastWord", 2 * 0x7FF, {0x05, 0x28}, false, 0x7FF, 0x2805},
+                      OneUnitFile{"EepromByte", 0x4200 + 2 * 0x40, {0x55, 0x00}, true, 0x40, 0x55}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(OneUnitFiles, ProgramThatUnitAndNothingElse)
+{
+    const OneUnitFile& c = GetParam();
+    constexpr int kPic16f628a = 3;
+    chooseChip(kPic16f628a);
+    VirtualChip& target = chip(kPic16f628a);
+    target.setProgramWord(0x001, 0x0123);  // the user's program and data, outside the file
+    target.setEepromByte(0x00, 0x12);
+    std::vector<int> flashBefore;
+    std::vector<int> eepromBefore;
+    for (int w = 0; w < 2048; ++w)
+        flashBefore.push_back(target.programWord(w));
+    for (int b = 0; b < 128; ++b)
+        eepromBefore.push_back(target.eepromByte(b));
+
+    fileToOpen = dir.filePath("one.hex");
+    writeFile(fileToOpen, {Record(c.byteAddress, c.bytes)});
+    pressAndRelease(Qt::Key_F3);
+    ASSERT_EQ(window->edText1->text(), ru("Файл в программаторе"));
+    pressAndRelease(Qt::Key_F5);
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+
+    (c.eeprom ? eepromBefore : flashBefore)[std::size_t(c.unit)] = c.value;
+    for (int w = 0; w < 2048; ++w)
+        ASSERT_EQ(target.programWord(w), flashBefore[std::size_t(w)]) << "Flash word " << w;
+    for (int b = 0; b < 128; ++b)
+        ASSERT_EQ(target.eepromByte(b), eepromBefore[std::size_t(b)]) << "EEPROM byte " << b;
+}
+
+// The same address typed into both range fields is that one word.
+TEST_F(ChipOpsWindowTest, TypedRangeOfOneWordProgramsThatWord)
+{
+    constexpr int kPic16f628a = 3;
+    chooseChip(kPic16f628a);
+    fileToOpen = dir.filePath("eight.hex");
+    writeFile(fileToOpen, {Record(0, WordsLowFirst({0x2800, 0x2801, 0x2802, 0x2803, 0x2804, 0x2805, 0x2806, 0x2807}))});
+    pressAndRelease(Qt::Key_F3);
+    for (MaskedHexEdit* field : {window->meBegFL, window->meEndFL}) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClicks(field, "0005");
+        ASSERT_EQ(field->hexText(), "0005");
+    }
+    pressAndRelease(Qt::Key_F5);
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+    for (int w = 0; w < 8; ++w)
+        EXPECT_EQ(chip(kPic16f628a).programWord(w), w == 5 ? 0x2805 : 0x3FFF) << w;
+}
+
 } // namespace
