@@ -107,6 +107,7 @@ void MonitorWindow::ConnectHandlers()
     connect(m_sdOnOf5v, &QToolButton::clicked, this, &MonitorWindow::sdOnOf5vClick);
     connect(m_sdOnOfMon, &QToolButton::clicked, this, &MonitorWindow::sdOnOfMonClick);
     connect(m_cbNcomm, &QComboBox::currentTextChanged, this, &MonitorWindow::cbNcommChange);
+    connect(m_cbNcomm, &QComboBox::activated, this, &MonitorWindow::cbNcommChosen);
     connect(m_cbV232, &QComboBox::activated, this, &MonitorWindow::cbV232Click);
     connect(m_sdRun, &QToolButton::clicked, this, &MonitorWindow::sdRunClick);
     connect(m_sdHalt, &QToolButton::clicked, this, &MonitorWindow::sdHaltClick);
@@ -143,6 +144,7 @@ void MonitorWindow::FormCreate()
 
 void MonitorWindow::SetStatus(const QString& text)
 {
+    m_statusHeld = false;
     m_edTextRs->setText(text);
 }
 
@@ -199,9 +201,11 @@ void MonitorWindow::sdOnOf5vClick()
     m_sdHalt->setChecked(true);
 }
 
+// On every change of the name, typed or chosen, the port closes. The focus
+// moves to the status line only on a choice from the list (cbNcommChosen):
+// a user typing a device name such as /dev/ttyUSB0 keeps typing.
 void MonitorWindow::cbNcommChange()
 {
-    m_edTextRs->setFocus();
     if (m_sdOnOfRs->isChecked()) {
         m_sdOnOfRs->setChecked(false);
         m_link->ClosePort(); // at once, the lines as they are
@@ -212,16 +216,28 @@ void MonitorWindow::cbNcommChange()
     m_sdOnOfMon->setChecked(false);
 }
 
+void MonitorWindow::cbNcommChosen()
+{
+    if (ChosenFromList(m_cbNcomm))
+        m_edTextRs->setFocus();
+}
+
 void MonitorWindow::cbV232Click()
 {
-    // A new rate takes effect at the next open. A rate chosen from the list
-    // sends the focus to the status line; a typed rate, confirmed by Enter
-    // or by leaving the box, leaves the focus where the user put it, so a
-    // click into another control keeps the focus there.
-    const bool typed = m_baudEnterPressed || !m_cbV232->hasFocus();
-    m_baudEnterPressed = false;
-    if (!typed)
+    // A new rate takes effect at the next open.
+    if (ChosenFromList(m_cbV232))
         m_edTextRs->setFocus();
+}
+
+// Both boxes report a typed text confirmed by Enter, or by leaving the box,
+// in the same way as a choice from their list. A choice sends the focus to
+// the status line; a typed text leaves it where the user put it, so a
+// click into another control keeps the focus there.
+bool MonitorWindow::ChosenFromList(QComboBox* box)
+{
+    const bool typed = m_enterPressedIn == box || !box->hasFocus();
+    m_enterPressedIn = nullptr;
+    return !typed;
 }
 
 // ---- Exchange ---------------------------------------------------------------
@@ -250,7 +266,12 @@ void MonitorWindow::sdOnOfMonClick()
     if (!m_sdRun->isChecked() && !m_sdHalt->isChecked())
         m_sdHalt->setChecked(true);
     (m_state.LastReadWasEeprom ? m_sdRdEe : m_sdRdRg1)->setChecked(true);
-    m_state.RequestPending = false; // a request left from an earlier exchange is dropped
+    // A request left from an earlier exchange is dropped, and so is what
+    // was awaited of one sent then.
+    m_state.RequestPending = false;
+    m_state.RequestIsResend = false;
+    m_state.AwaitedRunState.reset();
+    m_state.AwaitedWindow.reset();
     ++m_exchangeDepth;
     RunExchangeLoop(*this, m_state);
     --m_exchangeDepth;
@@ -268,9 +289,18 @@ void MonitorWindow::ProcessEvents()
     m_hotKeys->runWaiting();
 }
 
+// The exchange empties the status line once a pass, so that a message lasts
+// one pass; a request that was given up stays told until the next request.
 void MonitorWindow::ClearStatus()
 {
-    SetStatus(QString());
+    if (!m_statusHeld)
+        SetStatus(QString());
+}
+
+void MonitorWindow::ReportRequestNotSent()
+{
+    SetStatus(U("Запрос не отправлен"));
+    m_statusHeld = true;
 }
 
 void MonitorWindow::LightRxLamp()
@@ -310,12 +340,19 @@ void MonitorWindow::ShowHalted()
     m_sdHalt->setChecked(true);
 }
 
+void MonitorWindow::ShowRunning()
+{
+    m_sdRun->setChecked(true);
+}
+
 // ---- Requests ---------------------------------------------------------------
 
 bool MonitorWindow::RefuseRequestWhenOff()
 {
-    if (m_sdOnOfMon->isChecked())
+    if (m_sdOnOfMon->isChecked()) {
+        m_statusHeld = false; // a new request: a notice of a given-up one has done its work
         return false;
+    }
     SetStatus(U("Обмен выключен"));
     return true;
 }
@@ -486,7 +523,7 @@ void MonitorWindow::SpeedButton3Click()
 
 bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    NoteBaudBoxConfirmation(watched, event);
+    NoteComboBoxConfirmation(watched, event);
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     // A key goes first to the focused control (or the window when none has
@@ -501,18 +538,22 @@ bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
     return false; // the focused control gets the key as well
 }
 
-// The baud box reports a typed rate confirmed by Enter in the same way as a
-// choice from its list; whether Enter was the last thing the user did there
-// tells the two apart.
-void MonitorWindow::NoteBaudBoxConfirmation(QObject* watched, QEvent* event)
+// Whether Enter was the last thing the user did in the port or baud box
+// tells a typed text from a choice from the list (see ChosenFromList).
+void MonitorWindow::NoteComboBoxConfirmation(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::MouseButtonPress)
         return;
-    m_baudEnterPressed = false;
-    if (event->type() != QEvent::KeyPress || (watched != m_cbV232 && watched != m_cbV232->lineEdit()))
+    m_enterPressedIn = nullptr;
+    if (event->type() != QEvent::KeyPress)
         return;
     const int key = static_cast<QKeyEvent*>(event)->key();
-    m_baudEnterPressed = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    for (QComboBox* box : {m_cbNcomm, m_cbV232}) {
+        if (watched == box || watched == box->lineEdit())
+            m_enterPressedIn = box;
+    }
 }
 
 // Alt+X acts at once: it only puts the port button up and asks the program

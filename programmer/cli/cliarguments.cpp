@@ -359,8 +359,9 @@ verify does not compare them, unless asked:
   --band-gap           write and compare the file's band-gap bits
 
 Options (defaults are the window's):
-  -p, --port NAME      com1..com19, a device path such as /dev/ttyUSB0, or
-                       sim for the built-in virtual adapter (default com1)
+  -p, --port NAME      com1..com19, sim for the built-in virtual adapter, or
+                       any serial port the window's port box lists or that
+                       can be typed there, such as /dev/ttyUSB0 (default com1)
   -c, --chip NAME      pic16f876, pic16f876a, pic16f628, pic16f628a,
                        pic12f629, pic12f675, pic16f630, pic16f676,
                        pic16f84a, pic16f84, or auto to identify it first

@@ -77,6 +77,8 @@ public:
         }
     }
     void ShowHalted() override {}
+    void ShowRunning() override {}
+    void ReportRequestNotSent() override {}
 
 private:
     ExchangeState& m_state;

@@ -35,9 +35,11 @@ public:
     int BytesWaiting() override { return m_link->BytesWaiting(); }
     void DiscardWaitingInput() override { m_link->DiscardWaitingInput(); }
     void WriteLinkByte(std::uint8_t byte) override { m_link->WriteLinkByte(byte); }
-    bool WriteLinkByteWithin(std::uint8_t byte, std::chrono::microseconds window) override
+    ByteTiming LastByteTiming() const override { return m_link->LastByteTiming(); }
+    std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
+                                                         std::optional<Clock::time_point> deadline) override
     {
-        return m_link->WriteLinkByteWithin(byte, window);
+        return m_link->WriteLinkByteBefore(byte, deadline);
     }
     std::chrono::microseconds ByteTime() const override { return m_link->ByteTime(); }
     void SetRts(bool high) override { m_link->SetRts(high); }

@@ -36,6 +36,35 @@ TEST_F(ExchangeTest, refusesToStartWithoutPortOrPower)
     EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
 }
 
+// A click that finds no moment to reach the target within a second while
+// frames come is dropped, and the status line says so until the next click.
+TEST_F(ExchangeTest, aClickNotSentWithinASecondIsReportedUntilTheNextClick)
+{
+    using namespace std::chrono_literals;
+    OpenAndPower("fake");
+    fake->tooLateForTheGap = true;
+    QString statusAfterMoreFrames;
+    EXPECT_TRUE(Exchange({
+        {{}, [&] { Button("sdHalt")->click(); }},
+        Session::RepeatUntil([&] { fake->QueueAfter(5ms, {0x00, 0x11}); },
+                             [&] { return Status() == "Запрос не отправлен"; }, 20ms),
+        {{}, [&] {
+             fake->QueueAfter(5ms, {0x00, 0x12});
+             fake->QueueAfter(5ms, {0x00, 0x13});
+         }},
+        {ScriptPlayed(), [&] {
+             statusAfterMoreFrames = Status();
+             fake->tooLateForTheGap = false;
+             Button("sdRun")->click();
+             fake->QueueAfter(5ms, {0x00, 0x14});
+         }},
+        {ScriptPlayed(), {}},
+    }));
+    EXPECT_EQ(statusAfterMoreFrames, "Запрос не отправлен");
+    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(fake->written, Bytes{0x00}); // the Run went; the Halt never did
+}
+
 TEST_F(ExchangeTest, requestsAreRefusedWhileTheExchangeIsOff)
 {
     for (const char* name : {"sdRun", "sdHalt", "sdStep", "sdRdRg1", "sdRdRg2", "sdRdEe", "sdWrRg", "sdWrEe"}) {

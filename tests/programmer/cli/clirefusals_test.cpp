@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "orsenk-cli: /dev/null: not a serial port"},
         RefusalCase{"PortWithoutADevice", kWord0 + kEnd, {"program", "in.hex", "--port", "com99"}, 3,
                     "orsenk-cli: com99 (/dev/ttyS98): no such device"},
+        RefusalCase{"UsbAdapterNotPluggedIn", kWord0 + kEnd, {"program", "in.hex", "--port", "/dev/ttyUSB9"}, 3,
+                    "orsenk-cli: /dev/ttyUSB9: no such device"},
         RefusalCase{"WrongChipInTheSocket", kWord0 + kEnd, {"program", "in.hex", "--sim-chip", "pic16f628a"}, 5,
                     "orsenk-cli: the socket holds pic16f628a (device ID 1066), not pic12f675: nothing written"},
         RefusalCase{"EmptySocket", kWord0 + kEnd, {"erase", "--yes", "--sim-chip", "empty"}, 5,

@@ -598,4 +598,74 @@ TEST_F(ChipOpsWindowTest, TypedRangeOfOneWordProgramsThatWord)
         EXPECT_EQ(chip(kPic16f628a).programWord(w), w == 5 ? 0x2805 : 0x3FFF) << w;
 }
 
+// The README's walk through orsenk on port sim, step by step, as it is
+// written there: if the guide and the program part, this fails.
+TEST_F(ChipOpsWindowTest, TheReadmeWalkThroughWorksAsWritten)
+{
+    // 1. Choose sim in the port box, and pic12f675 in the chip-type box.
+    chooseFromList(window->cbNcomm, 19);
+    ASSERT_EQ(window->cbNcomm->currentText(), "sim");
+    const int pic12f675 = window->cbTipPic->findText("pic12f675");
+    chooseChip(pic12f675);
+    ASSERT_EQ(window->chipPosition(), pic12f675);
+    VirtualChip& socket = chip(pic12f675);
+
+    // 2. F3 loads a HEX file; the range fields show what it holds, and a
+    // file without EEPROM data leaves the EEPROM range empty.
+    fileToOpen = dir.filePath("blink.hex");
+    writeFile(fileToOpen, {Record(0, WordsLowFirst({0x3001, 0x0085, 0x2802})), Record(0x400E, {0x84, 0x31})});
+    pressAndRelease(Qt::Key_F3);
+    EXPECT_EQ(window->edText1->text(), ru("Файл в программаторе"));
+    EXPECT_EQ(find<QLineEdit>("meBegFL")->text(), "0000");
+    EXPECT_EQ(find<QLineEdit>("meEndFL")->text(), "0002");
+    EXPECT_EQ(find<QLineEdit>("meBegEE")->text(), "FF");
+    EXPECT_EQ(find<QLineEdit>("meEndEE")->text(), "00");
+
+    // 3. F5 programs the chip and verifies every word.
+    pressAndRelease(Qt::Key_F5);
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+    EXPECT_EQ(socket.programWord(1), 0x0085);
+
+    // 4. F4 erases the editor; F6 reads the chip back in blue; F2 saves it.
+    pressAndRelease(Qt::Key_F4);
+    EXPECT_EQ(window->edText1->text(), ru("Редактор стерт"));
+    EXPECT_EQ(image().FlashCell(1), "3FFF");
+    pressAndRelease(Qt::Key_F6);
+    EXPECT_EQ(window->edText1->text(), ru("PIC считан"));
+    EXPECT_EQ(image().FlashCell(1), "0085");
+    EXPECT_EQ(image().Origin(ImagePart::Flash), OriginColour::Blue);
+    // The erase left the Flash range at 0000..0000: the end is typed first.
+    QTest::mouseClick(window->meEndFL, Qt::LeftButton);
+    QTest::keyClick(window->meEndFL, Qt::Key_Home);
+    QTest::keyClicks(window->meEndFL, "03FE");
+    ASSERT_EQ(window->meEndFL->hexText(), "03FE");
+    fileToSave = dir.filePath("back.hex");
+    pressAndRelease(Qt::Key_F2);
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в файле"));
+    QFile saved(fileToSave);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray firstLine = saved.readLine();
+    EXPECT_TRUE(firstLine.startsWith(":10000000013085000228")) << firstLine.toStdString(); // the three words
+
+    // 5. F9 identifies the chip; F8 asks, Enter answers with the outlined
+    // "Да", and the calibration word is kept.
+    pressAndRelease(Qt::Key_F9);
+    EXPECT_EQ(window->edText1->text(), ru("Тип PIC считан"));
+    answerQuestionWith([this] { pressAndRelease(Qt::Key_Return); });
+    pressAndRelease(Qt::Key_F8);
+    EXPECT_EQ(questionStatus, ru("Стирание PIC"));
+    EXPECT_TRUE(questionButtonsShown);
+    EXPECT_EQ(window->btEraseYes->text(), ru("Да"));
+    EXPECT_EQ(window->btEraseNo->text(), ru("Нет"));
+    EXPECT_EQ(window->edText1->text(), ru("PIC чистый"));
+    EXPECT_EQ(socket.programWord(1), 0x3FFF);
+    EXPECT_EQ(socket.programWord(0x3FF), 0x3480);
+    // Erase-and-program, the sixth toolbar button, asks nothing.
+    bool asked = false;
+    answerQuestionWith([&] { asked = true; });
+    QTest::mouseClick(find<QToolButton>("sdEraseWritePic"), Qt::LeftButton);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+    EXPECT_EQ(socket.programWord(1), 0x0085);
+}
 } // namespace

@@ -34,6 +34,18 @@ TEST_F(WindowTest, opensWithTheDocumentedState)
     EXPECT_FALSE(find<QToolButton>("sbReadFile")->icon().isNull());
 }
 
+// A USB adapter's device is not in the list: the user types its name.
+TEST_F(WindowTest, aDeviceNameTypedIntoThePortBoxIsKeptWhole)
+{
+    QComboBox* box = window->cbNcomm;
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "/dev/ttyUSB0");
+    EXPECT_TRUE(box->hasFocus());
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(box->currentText(), "/dev/ttyUSB0");
+}
+
 // Every caption fits its control in the window's font, whichever chip shows
 // its sizes and configuration fields; a field's caption also ends before its box.
 class CaptionsFit : public ProgrammerWindowTest, public ::testing::WithParamInterface<int> {};
