@@ -1,5 +1,6 @@
 #include "monitor/window/monitorwindow.h"
 
+#include "common/hotkeyqueue.h"
 #include "common/physicalkey.h"
 #include "monitor/exchange/requests.h"
 #include "monitor/link/baudtext.h"
@@ -58,6 +59,7 @@ MonitorWindow::MonitorWindow(LinkOpener openLink, QWidget* parent)
     , m_openLink(std::move(openLink))
     , m_reportError([this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); })
     , m_link(std::make_unique<NoPortLink>())
+    , m_hotKeys(new HotKeyQueue(this))
 {
     RegisterPictures();
     setObjectName("Form1");
@@ -255,7 +257,7 @@ void MonitorWindow::sdOnOfMonClick()
     if (!m_sdOnOfMon->isChecked())
         return; // a running loop ends after its pass
     SetStatus(U("Отключите MCLR"));
-    QCoreApplication::processEvents();
+    ProcessEvents();
     if (m_closed) { // the window was closed in the meantime: no exchange starts
         m_sdOnOfMon->setChecked(false);
         return;
@@ -283,6 +285,8 @@ bool MonitorWindow::ExchangeMayGoOn()
 void MonitorWindow::ProcessEvents()
 {
     QCoreApplication::processEvents();
+    // Keys delivered in this processing act now, between the same two passes.
+    m_hotKeys->runWaiting();
 }
 
 // The exchange empties the status line once a pass, so that a message lasts
@@ -552,6 +556,10 @@ void MonitorWindow::NoteComboBoxConfirmation(QObject* watched, QEvent* event)
     }
 }
 
+// Alt+X acts at once: it only puts the port button up and asks the program
+// to end. The F-keys run their buttons' handlers once the key has been
+// delivered (see HotKeyQueue): F4 runs the exchange loop, F2 may show an
+// error box, and the others follow them in the order the keys came.
 bool MonitorWindow::FormKeyDown(QKeyEvent* key)
 {
     // Alt+X by the key's place, so that it works with a Russian layout too.
@@ -559,33 +567,46 @@ bool MonitorWindow::FormKeyDown(QKeyEvent* key)
         sdExitClick();
         return true;
     }
+    std::function<void()> action;
     switch (key->key()) {
     case Qt::Key_F2:
-        m_sdOnOfRs->toggle();
-        sdOnOfRsClick();
-        return true;
+        action = [this] {
+            m_sdOnOfRs->toggle();
+            sdOnOfRsClick();
+        };
+        break;
     case Qt::Key_F3:
-        m_sdOnOf5v->toggle();
-        sdOnOf5vClick();
-        return true;
+        action = [this] {
+            m_sdOnOf5v->toggle();
+            sdOnOf5vClick();
+        };
+        break;
     case Qt::Key_F4:
-        m_sdOnOfMon->toggle();
-        sdOnOfMonClick();
-        return true;
+        action = [this] {
+            m_sdOnOfMon->toggle();
+            sdOnOfMonClick();
+        };
+        break;
     case Qt::Key_F5:
-        sdHaltClick();
-        m_sdHalt->setChecked(true);
-        return true;
+        action = [this] {
+            sdHaltClick();
+            m_sdHalt->setChecked(true);
+        };
+        break;
     case Qt::Key_F8:
-        sdStepClick();
-        return true;
+        action = [this] { sdStepClick(); };
+        break;
     case Qt::Key_F9:
-        sdRunClick();
-        m_sdRun->setChecked(true);
-        return true;
+        action = [this] {
+            sdRunClick();
+            m_sdRun->setChecked(true);
+        };
+        break;
     default:
         return false;
     }
+    m_hotKeys->post(std::move(action));
+    return true;
 }
 
 void MonitorWindow::sdExitClick()
@@ -593,6 +614,7 @@ void MonitorWindow::sdExitClick()
     // A running exchange ends after its pass; the port is released when the
     // program ends.
     m_sdOnOfRs->setChecked(false);
+    m_hotKeys->dropWaiting(); // no key pressed before the exit acts after it
     emit exitRequested();
 }
 

@@ -24,6 +24,7 @@ class QLineEdit;
 class QToolButton;
 class DataGrid;
 class HexField;
+class HotKeyQueue;
 class Lamp;
 
 class MonitorWindow : public QWidget, private ExchangeHost {
@@ -121,6 +122,7 @@ private:
     LinkOpener m_openLink;
     ErrorReporter m_reportError;
     std::unique_ptr<MonitorLink> m_link;
+    HotKeyQueue* m_hotKeys;
     ExchangeState m_state;
     int m_exchangeDepth = 0;
     bool m_closed = false; // closed with the system menu; shown again clears it

@@ -86,13 +86,19 @@ public:
     void SetPort(const QString& name) { Control<QComboBox>("cbNcomm")->setCurrentText(name); }
     void SetBaud(const QString& text) { Control<QComboBox>("cbV232")->setCurrentText(text); }
 
-    // A key as the user presses it: to the focused control, or to the window.
-    void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    // Where a key goes: to the focused control, or to the window.
+    QWidget* KeyReceiver()
     {
         QWidget* receiver = QApplication::focusWidget();
-        if (!receiver || receiver->window() != &window)
-            receiver = &window;
-        QTest::keyClick(receiver, key, modifiers);
+        return receiver && receiver->window() == &window ? receiver : &window;
+    }
+
+    // A key as the user presses it. What the key starts runs once its events
+    // have been delivered, when the event loop comes round to it.
+    void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(KeyReceiver(), key, modifiers);
+        QCoreApplication::sendPostedEvents();
     }
 
     // Opens the port named and switches the supply on.

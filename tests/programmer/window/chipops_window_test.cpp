@@ -197,19 +197,172 @@ TEST_F(ChipOpsWindowTest, QuestionTakesTheFocusAndGivesItBack)
     EXPECT_EQ(window->edText1->text(), QString());
 }
 
+// Esc stops a running read before its next word. It acts at once, so it
+// does not wait behind a key that came just before it: the read stops first,
+// and F3's open dialog comes up after it.
+struct EscCase {
+    const char* name;
+    bool withF3;
+};
+
+class EscDuringARead : public ChipOpsWindowTest, public ::testing::WithParamInterface<EscCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, EscDuringARead,
+                         ::testing::Values(EscCase{"Esc", false}, EscCase{"F3AndEscTogether", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(EscDuringARead, StopsItBeforeItsNextWord)
+{
+    for (int i = 0; i < 0x400; ++i)
+        chip(5).setProgramWord(i, i);
+    auto wordRead = [this](int i) { return image().FlashCell(i) == WordToHex(std::uint32_t(i), 4); };
+    window->chooseFileToOpen = windowsOwnOpenDialog;
+    bool dialogCancelled = false;
+    int lastWordBeforeEsc = -1;
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, window.get(), [&, poll] {
+        if (auto* dialog = QApplication::activeModalWidget()) {
+            dialogCancelled = true;
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            return;
+        }
+        if (lastWordBeforeEsc >= 0 || !wordRead(0x100))
+            return;
+        for (lastWordBeforeEsc = 0x100; wordRead(lastWordBeforeEsc + 1);)
+            ++lastWordBeforeEsc;
+        // To the focused field, with no event processing between the keys.
+        if (GetParam().withF3)
+            QTest::keyClick(window->edText1, Qt::Key_F3);
+        QTest::keyClick(window->edText1, Qt::Key_Escape);
+    });
+    poll->start(1);
+    window->edText1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->edText1);
+    QTest::keyClick(window->windowHandle(), Qt::Key_F6);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !window->programmingLink().ChipBusy() && dialogCancelled == GetParam().withF3
+            && QApplication::activeModalWidget() == nullptr;
+    }, 20000));
+    poll->stop();
+    EXPECT_EQ(window->edText1->text(), ru("Чтение Flash прервано"));
+    ASSERT_GE(lastWordBeforeEsc, 0x100);
+    EXPECT_TRUE(wordRead(lastWordBeforeEsc));
+    EXPECT_EQ(image().FlashCell(lastWordBeforeEsc + 1), "3FFF");
+}
+
+// A key whose handler has yet to run when the window closes, or when one of
+// the program's dialogs comes up over it, starts nothing: a closed or a
+// blocked window takes no keys.
+struct DroppedKeyCase {
+    const char* name;
+    Qt::Key firstKey; // then F6, or Alt+X after F6
+    bool f6First;
+};
+
+class PendingKey : public ChipOpsWindowTest, public ::testing::WithParamInterface<DroppedKeyCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, PendingKey,
+                         ::testing::Values(DroppedKeyCase{"F6ThenAltX", Qt::Key_F6, true},
+                                           DroppedKeyCase{"F3DialogThenF6", Qt::Key_F3, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(PendingKey, StartsNothingOnceItsWindowIsClosedOrBlocked)
+{
+    const DroppedKeyCase& c = GetParam();
+    window->chooseFileToOpen = windowsOwnOpenDialog;
+    bool dialogCancelled = false;
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, window.get(), [&] {
+        if (auto* dialog = QApplication::activeModalWidget()) {
+            dialogCancelled = true;
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+        }
+    });
+    poll->start(1);
+    adapter().startLineTrace();
+    window->edText1->setFocus();
+    // To the focused field, with no event processing between the keys.
+    QTest::keyClick(window->edText1, c.firstKey);
+    if (c.f6First)
+        QTest::keyClick(window->edText1, Qt::Key_X, Qt::AltModifier);
+    else
+        QTest::keyClick(window->edText1, Qt::Key_F6);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (c.f6First || dialogCancelled) && !QApplication::activeModalWidget(); }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->isVisible(), !c.f6First);
+    EXPECT_TRUE(adapter().lineTraceWords().isEmpty()) << adapter().lineTraceWords().join(' ').toStdString();
+    EXPECT_FALSE(window->programmingLink().ChipBusy());
+}
+
+TEST_F(ChipOpsWindowTest, EscPressedIdleJustBeforeF6LeavesTheReadToItsEnd)
+{
+    window->edText1->setFocus();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    QTest::keyClick(window->windowHandle(), Qt::Key_F6);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->edText1->text() == ru("PIC считан"); }, 20000))
+        << window->edText1->text().toStdString();
+}
+
+// A cell editor that is open when an operation starts closes while the
+// operation runs (the user clicks another field; the erase question takes the
+// focus), and Qt deletes it; the program must not come back to it afterwards.
+TEST_F(ChipOpsWindowTest, CellEditorClosedDuringTheReadItsKeyStartedIsLeftBehind)
+{
+    clickCell(window->tcEditMemory->sgFLASH(), 1, 0);
+    QTest::keyClick(window->windowHandle(), Qt::Key_1); // opens the cell's editor
+    ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    whenAddressShows("0100", [this] { QTest::mouseClick(window->edTprg, Qt::LeftButton); });
+    QTest::keyClick(window->windowHandle(), Qt::Key_F6); // released in the editor
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->edText1->text() == ru("PIC считан"); }, 20000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), window->edTprg);
+    EXPECT_EQ(image().FlashCell(0), "3FFF") << "the read's word";
+}
+
+TEST_F(ChipOpsWindowTest, EraseQuestionOverAnOpenCellEditorIsAnswered)
+{
+    clickCell(window->tcEditMemory->sgFLASH(), 1, 0);
+    QTest::keyClick(window->windowHandle(), Qt::Key_1);
+    ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    answerQuestionWith([this] { QTest::mouseClick(window->btEraseNo, Qt::LeftButton); });
+    QTest::mouseClick(window->sbClearPic, Qt::LeftButton); // the editor keeps the focus until the question
+    EXPECT_TRUE(questionButtonsShown);
+    EXPECT_FALSE(window->eraseQuestionStanding());
+    EXPECT_EQ(window->edText1->text(), QString());
+    EXPECT_EQ(image().FlashCell(0), "1");
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(ChipOpsWindowTest, SecondOperationDuringAWaitDoesNothing)
 {
     VirtualChip& socket = chip(5);
     socket.startTrace();
     image().SetFlashCell(0, QStringLiteral("2805"));
     window->meEndFL->setText(QStringLiteral("0010"));
-    // Keys pressed while the read waits in the connection's first delay.
-    QTimer::singleShot(0, window.get(), [this] {
+    // Keys pressed while the read waits in the connection's first delay,
+    // with the target powered.
+    bool keysPressed = false;
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, window.get(), [this, poll, &keysPressed] {
+        if (!adapter().rts())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        keysPressed = true;
         pressAndRelease(Qt::Key_F5);
         pressAndRelease(Qt::Key_F8);
         pressAndRelease(Qt::Key_F9);
     });
+    poll->start(1);
     pressAndRelease(Qt::Key_F6);
+    EXPECT_TRUE(keysPressed);
 
     EXPECT_EQ(window->edText1->text(), ru("PIC считан"));
     EXPECT_FALSE(socket.traceText().contains("02")) << "nothing programmed";
