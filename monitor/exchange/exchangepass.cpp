@@ -110,6 +110,16 @@ void SendPendingRequest(MonitorLink& link, ExchangeState& state, ExchangeView& v
         line.where = LineStep::Where::Unknown;
         return;
     }
+    // A write whose address or data byte went unanswered was cut off: the
+    // target waits for the next byte only so long (through a USB adapter
+    // the answer alone can take most of that) and then drops the command.
+    // Writing the same byte again is harmless, so it goes once more, once
+    // the host has found its place on the line.
+    if (code >= CmdWriteRam && outcome.commandAnswered && !outcome.allAnswered && !state.RequestIsResend) {
+        state.RequestIsResend = true;
+        line.where = LineStep::Where::Unknown;
+        return;
+    }
     if ((code & kCommandCodeMask) == CmdReadRam)
         state.LastReadWasEeprom = false;
     else if ((code & kCommandCodeMask) == CmdReadEeprom)

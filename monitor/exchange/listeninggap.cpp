@@ -13,11 +13,11 @@ void Learn(std::deque<Duration>& learned, Duration value)
         learned.pop_front();
 }
 
-// The value half way up the learned ones.
-Duration Median(const std::deque<Duration>& learned)
+// The value a quarter (or a half) of the way up the learned ones.
+Duration Quantile(const std::deque<Duration>& learned, std::size_t divisor)
 {
     std::vector<Duration> sorted(learned.begin(), learned.end());
-    const auto place = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    const auto place = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / divisor);
     std::nth_element(sorted.begin(), place, sorted.end());
     return *place;
 }
@@ -45,12 +45,12 @@ std::optional<ListeningGap::Clock::duration> ListeningGap::Quiet() const
 {
     if (m_quiets.empty())
         return std::nullopt;
-    return Median(m_quiets);
+    return Quantile(m_quiets, 4);
 }
 
 ListeningGap::Clock::duration ListeningGap::Latency() const
 {
-    return m_latencies.empty() ? Clock::duration::zero() : Median(m_latencies);
+    return m_latencies.empty() ? Clock::duration::zero() : Quantile(m_latencies, 2);
 }
 
 std::optional<ListeningGap::Clock::time_point> ListeningGap::RequestDeadline(std::chrono::microseconds byteTime) const
@@ -61,7 +61,10 @@ std::optional<ListeningGap::Clock::time_point> ListeningGap::RequestDeadline(std
     // Answers that came later than the whole quiet say more of a busy
     // moment than of the adapter: a deadline from them would hold back
     // every later request, and no answer would come to learn better from.
-    const auto slack = *quiet - 2 * byteTime - Latency();
+    // They are not counted then.
+    auto slack = *quiet - 2 * byteTime - Latency();
+    if (slack <= Clock::duration::zero())
+        slack = *quiet - 2 * byteTime;
     if (slack <= Clock::duration::zero())
         return std::nullopt;
     return *m_lastEnd + slack;

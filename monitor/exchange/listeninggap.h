@@ -16,9 +16,10 @@
 // What the host sees of each moment is late by however long the system took
 // to hand the bytes over, which varies from frame to frame: a quiet seen
 // after a frame handed over late looks shorter than it was, one before a
-// header handed over late longer. The median of the last few counts: the
-// two kinds of lateness pull it both ways, and one frame handed over very
-// late moves it little. The margin of two byte times covers the rest.
+// header handed over late longer. The lower quartile of the last few
+// counts: short by about as much as a frame's end is usually seen late, so
+// that such lateness does not carry a request past the gap, and not held
+// down for long by one frame handed over very late.
 //
 // A USB adapter hands every frame over late by its latency (up to 16 ms),
 // which the quiet cannot show: frame and header are late alike. The answers
@@ -49,8 +50,8 @@ public:
         m_lastEndCame.reset();
     }
 
-    // The quiet after a frame as learned (the median of the last few), if
-    // any was seen.
+    // The quiet after a frame as learned (the lower quartile of the last
+    // few), if any was seen.
     std::optional<Clock::duration> Quiet() const;
 
     // How late answers come, as learned (the median of the last few);
@@ -61,8 +62,8 @@ public:
     // frame last read: its end (the earliest it may have been), plus the
     // quiet, less two byte times (the command byte's own time on the line,
     // and the header's share of the quiet), less the latency. Nothing when
-    // the host cannot tell: no quiet learned yet, no end of that frame seen,
-    // or a latency that leaves nothing of the quiet.
+    // the host cannot tell: no quiet learned yet, or no end of that frame
+    // seen. A latency that leaves nothing of the quiet is not counted.
     std::optional<Clock::time_point> RequestDeadline(std::chrono::microseconds byteTime) const;
 
 private:

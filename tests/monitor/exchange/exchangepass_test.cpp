@@ -257,7 +257,7 @@ TEST_F(ExchangePass, anAnswerLaterThanTheWholeGapLeavesTheNextRequestFreeToGo)
     link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
     Pass();
     EXPECT_EQ(link.written, (Bytes{CmdRun, 0x40}));
-    EXPECT_FALSE(link.deadlines.back().has_value());
+    EXPECT_TRUE(link.deadlines.back().has_value()); // the gap still holds it, without the latency
 }
 
 TEST_F(ExchangePass, withNoGapLearnedYetTheRequestGoesRightAfterTheFrameWithoutADeadline)
@@ -407,6 +407,39 @@ TEST_F(ExchangePass, anUnansweredByteLeavesTheLineNotKnown)
     EXPECT_EQ(link.written, (Bytes{0xA1 - 1, 0x10}));
     EXPECT_FALSE(state.RequestPending); // used up
     EXPECT_FALSE(line.Known());
+}
+
+// A write cut off after its command byte (the target stopped waiting for
+// the rest) goes once more after the host has found its place again; cut
+// off twice, it is used up.
+TEST_F(ExchangePass, aWriteCutOffAfterItsCommandGoesOnceMore)
+{
+    link.answeredBytes = 1;
+    RequestRamWrite(state, "55", "030");
+    link.Queue({0x00, 0x11});
+    Pass();
+    EXPECT_EQ(link.written, (Bytes{0xC0, 0x30}));
+    EXPECT_TRUE(state.RequestPending);
+    EXPECT_FALSE(line.Known());
+    line.where = LineStep::Where::InStep; // found again
+    link.answeredBytes = -1;
+    link.QueueAfter(5ms, {0x00, 0x11});
+    Pass();
+    EXPECT_EQ(link.written, (Bytes{0xC0, 0x30, 0xC0, 0x30, 0x55}));
+    EXPECT_FALSE(state.RequestPending);
+}
+
+TEST_F(ExchangePass, aWriteCutOffTwiceIsUsedUp)
+{
+    RequestRamWrite(state, "55", "030");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        link.answeredBytes = 2 * attempt + 1; // each attempt's command byte only
+        line.where = LineStep::Where::InStep;
+        link.QueueAfter(5ms, {0x00, 0x11});
+        Pass();
+    }
+    EXPECT_EQ(link.written.size(), 4u); // the command and the address byte, twice
+    EXPECT_FALSE(state.RequestPending);
 }
 
 TEST_F(ExchangePass, aRequestTheHostCameTooLateForWaitsForTheNextFrame)

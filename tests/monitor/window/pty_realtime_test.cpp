@@ -74,7 +74,10 @@ protected:
     {
         for (const ReceivedByte& byte : received) {
             EXPECT_TRUE(byte.when == When::InGap || byte.when == When::InCommand)
-                << "byte " << int(byte.byte) << " came while the target was not listening";
+                << "byte " << int(byte.byte) << " came while the target was not listening ("
+                << (byte.when == When::Sending ? "sending" : "pausing") << ", "
+                << std::chrono::duration_cast<std::chrono::microseconds>(byte.arrival - byte.lastFrameEnd).count()
+                << " us after a frame's end)";
             if (byte.when == When::InCommand) {
                 ASSERT_TRUE(byte.previousAnswer.has_value());
                 EXPECT_GE(byte.arrival, *byte.previousAnswer) << "byte " << int(byte.byte) << " before its answer";
@@ -162,8 +165,8 @@ protected:
 
 // Each request is clicked once. A host that was held up after a frame
 // sends nothing into the next one: its request waits for a later gap. So
-// every request takes effect, and every byte the target got came where a
-// command may come.
+// every request takes effect exactly once, and every byte the target got
+// came where a command may come.
 TEST_P(RequestGapTest, everyRequestLandsInTheGapAfterAFrameAndEachByteAfterItsAnswer)
 {
     OpenAt(GetParam().baudRate);
@@ -183,15 +186,38 @@ TEST_P(RequestGapTest, everyRequestLandsInTheGapAfterAFrameAndEachByteAfterItsAn
                          Button("sdRdRg2")->click();
                      }});
     steps.push_back({sent, [this] { PressKey(Qt::Key_F5); }});
-    steps.push_back({[&] { return sent() && Grid("sgDataRg2")->CellText(0) != ""; }, {}});
+    // Done once the frames have shown the Halt and the read (or the one
+    // resend of each has been judged).
+    steps.push_back({[&] {
+                         return sent() && !window.State().AwaitedRunState && !window.State().AwaitedWindow
+                             && Grid("sgDataRg2")->CellText(0) != "";
+                     },
+                     {}});
     EXPECT_TRUE(Exchange(std::move(steps)));
 
-    const auto received = Received();
+    // What the target carried out: each click once, in order.
+    std::vector<std::vector<std::uint8_t>> clicked;
+    for (int i = 0; i < kWrites; ++i)
+        clicked.push_back({0xC8, static_cast<std::uint8_t>(0x30 + i), static_cast<std::uint8_t>(0xA0 + i)});
+    clicked.push_back({0x8D, 0x30});
+    clicked.push_back({0x20});
+    std::vector<std::vector<std::uint8_t>> executed;
+    for (const ExecutedCommand& command : Target([](VirtualTarget& t) { return t.ExecutedLog(); }))
+        executed.push_back(command.bytes);
+    EXPECT_EQ(executed, clicked);
+    // Every byte came where a command may, with one exception a busy machine
+    // can force: a command byte sent right after a frame that was handed
+    // over late reaches the target just after its gap closed. The target
+    // drops it unanswered; the host takes the frame it then reads for no
+    // answer and sends the request again. Never an address or data byte.
+    std::deque<ReceivedByte> received;
+    for (const ReceivedByte& byte : Received()) {
+        const bool command = byte.byte == 0xC8 || byte.byte == 0x8D || byte.byte == 0x20;
+        if (command && (byte.when == When::Sending || byte.when == When::Pausing))
+            continue;
+        received.push_back(byte);
+    }
     ExpectEveryByteInItsPlace(received);
-    const auto commands = std::count_if(received.begin(), received.end(),
-                                        [](const ReceivedByte& byte) { return byte.when == When::InGap; });
-    EXPECT_EQ(commands, kWrites + 2) << "each request once";
-    EXPECT_EQ(received.size(), std::size_t{kWrites * 3 + 2 + 1});
     for (int i = 0; i < kWrites; ++i)
         EXPECT_EQ(Target([i](VirtualTarget& t) { return t.Ram(0x130 + i); }), 0xA0 + i);
     EXPECT_EQ(Row("sgDataRg2").mid(0, kWrites), (QStringList{"A0", "A1", "A2", "A3", "A4", "A5"}));
