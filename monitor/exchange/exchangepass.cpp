@@ -115,11 +115,16 @@ void SendPendingRequest(MonitorLink& link, ExchangeState& state, ExchangeView& v
     // the answer alone can take most of that) and then drops the command.
     // Writing the same byte again is harmless, so it goes once more, once
     // the host has found its place on the line.
-    if (code >= CmdWriteRam && outcome.commandAnswered && !outcome.allAnswered && !state.RequestIsResend) {
+    const bool cutOff = code >= CmdWriteRam && outcome.commandAnswered && !outcome.allAnswered;
+    if (cutOff && !state.RequestIsResend) {
         state.RequestIsResend = true;
         line.where = LineStep::Where::Unknown;
         return;
     }
+    // Cut off a second time, the write has not reached the target: the user
+    // is told, as for a click that found no moment to go.
+    if (cutOff)
+        view.ReportRequestNotSent();
     if ((code & kCommandCodeMask) == CmdReadRam)
         state.LastReadWasEeprom = false;
     else if ((code & kCommandCodeMask) == CmdReadEeprom)

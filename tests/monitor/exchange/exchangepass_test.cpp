@@ -411,7 +411,7 @@ TEST_F(ExchangePass, anUnansweredByteLeavesTheLineNotKnown)
 
 // A write cut off after its command byte (the target stopped waiting for
 // the rest) goes once more after the host has found its place again; cut
-// off twice, it is used up.
+// off twice, it is used up and the user told.
 TEST_F(ExchangePass, aWriteCutOffAfterItsCommandGoesOnceMore)
 {
     link.answeredBytes = 1;
@@ -427,6 +427,7 @@ TEST_F(ExchangePass, aWriteCutOffAfterItsCommandGoesOnceMore)
     Pass();
     EXPECT_EQ(link.written, (Bytes{0xC0, 0x30, 0xC0, 0x30, 0x55}));
     EXPECT_FALSE(state.RequestPending);
+    EXPECT_EQ(host.notSent, 0);
 }
 
 TEST_F(ExchangePass, aWriteCutOffTwiceIsUsedUp)
@@ -440,6 +441,7 @@ TEST_F(ExchangePass, aWriteCutOffTwiceIsUsedUp)
     }
     EXPECT_EQ(link.written.size(), 4u); // the command and the address byte, twice
     EXPECT_FALSE(state.RequestPending);
+    EXPECT_EQ(host.notSent, 1); // and the user is told
 }
 
 TEST_F(ExchangePass, aRequestTheHostCameTooLateForWaitsForTheNextFrame)
