@@ -13,7 +13,9 @@
 //   quit
 //
 // Bytes go both ways at the baud rate as 8N1 frames on the pins. The
-// simulation is held to the wall clock: every 200 us of simulated time the
+// instruction clock is read afresh every pacing period: a chip on its
+// internal oscillator runs at what OSCCON selects, which its program sets
+// after the start. The simulation is held to the wall clock: every 200 us of simulated time the
 // module waits until the wall clock has caught up, and then moves bytes
 // between the pseudo-terminal and the pins.
 //
@@ -155,9 +157,7 @@ private:
         }
         if (!OpenPty())
             return false;
-        m_cps = get_cycles().instruction_cps();
-        m_bitCycles = m_cps / static_cast<double>(m_baud.getVal());
-        m_paceCycles = std::max<guint64>(1, static_cast<guint64>(m_cps * kPacingSeconds));
+        FollowClock();
 
         m_txNode = new Stimulus_Node("ptyuart_tx");
         m_txNode->attach_stimulus(m_txPin);
@@ -171,6 +171,7 @@ private:
         m_txLevel = m_txPin->getDrivingState();
 
         m_startCycle = get_cycles().get();
+        m_lastCycle = m_startCycle;
         m_startWall = Clock::now();
         if (const char* log = std::getenv("PTYUART_LOG"))
             m_log = std::fopen(log, "w");
@@ -223,6 +224,18 @@ private:
         get_bp().halt();
     }
 
+    // The instruction clock as the processor runs now, and what follows
+    // from it.
+    void FollowClock()
+    {
+        const double cps = get_cycles().instruction_cps();
+        if (cps <= 0 || cps == m_cps)
+            return;
+        m_cps = cps;
+        m_bitCycles = m_cps / static_cast<double>(m_baud.getVal());
+        m_paceCycles = std::max<guint64>(1, static_cast<guint64>(m_cps * kPacingSeconds));
+    }
+
     // Every pacing period: hold the simulation to the wall clock, stop when
     // the time is up, and move bytes.
     void Pace()
@@ -234,7 +247,11 @@ private:
                 return;
             }
         }
-        const double simSeconds = static_cast<double>(get_cycles().get() - m_startCycle) / m_cps;
+        const guint64 now = get_cycles().get();
+        m_simSeconds += static_cast<double>(now - m_lastCycle) / m_cps;
+        m_lastCycle = now;
+        FollowClock();
+        const double simSeconds = m_simSeconds;
         const auto wall = std::chrono::duration<double>(Clock::now() - m_startWall).count();
         if (simSeconds > wall)
             std::this_thread::sleep_for(std::chrono::duration<double>(simSeconds - wall));
@@ -352,7 +369,7 @@ private:
     {
         if (!m_log)
             return;
-        const double sim = static_cast<double>(get_cycles().get() - m_startCycle) / m_cps;
+        const double sim = m_simSeconds + static_cast<double>(get_cycles().get() - m_lastCycle) / m_cps;
         const double wall = std::chrono::duration<double>(Clock::now() - m_startWall).count();
         std::fprintf(m_log, "%10.6f %10.6f %s %02X\n", sim, wall, from, byte);
         std::fflush(m_log);
@@ -384,10 +401,12 @@ private:
     std::string m_linked;
     std::FILE* m_log = nullptr;
 
-    double m_cps = 1e6;
+    double m_cps = 0;
     double m_bitCycles = 104;
     guint64 m_paceCycles = 200;
     guint64 m_startCycle = 0;
+    guint64 m_lastCycle = 0;
+    double m_simSeconds = 0;
     Clock::time_point m_startWall;
 
     bool m_txLevel = true;

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,6 +27,12 @@ const SimulatedChipSpec kChips[] = {
     {"pic16f628a_9600", "p16f628a", "demo-pic16f628a-9600-slow.hex", "portb2", "portb1", 4000000, 9600},
     {"pic16f628a_19200", "p16f628a", "demo-pic16f628a-19200-slow.hex", "portb2", "portb1", 4000000, 19200},
     {"pic16f876a_115200", "p16f876a", "demo-pic16f876a-115200-slow.hex", "portc6", "portc7", 20000000, 115200},
+    {"pic16f648a_9600", "p16f648a", "demo-pic16f648a-9600-slow.hex", "portb2", "portb1", 4000000, 9600},
+    {"pic16f873a_57600", "p16f873a", "demo-pic16f873a-57600-slow.hex", "portc6", "portc7", 20000000, 57600},
+    {"pic16f88_19200", "p16f88", "demo-pic16f88-19200-slow.hex", "portb5", "portb2", 8000000, 19200},
+    {"pic16f887_38400", "p16f887", "demo-pic16f887-38400-slow.hex", "portc6", "portc7", 8000000, 38400},
+    {"pic16f690_38400", "p16f690", "demo-pic16f690-38400-slow.hex", "portb7", "portb5", 8000000, 38400},
+    {"pic16f689_38400", "p16f689", "demo-pic16f689-38400-slow.hex", "portb7", "portb5", 8000000, 38400},
 };
 
 // The demo's RAM, streamed from 0x020 at start.
@@ -139,6 +146,14 @@ protected:
     RecordingView m_view{m_state};
 };
 
+std::string Bytes(const Frame& frame)
+{
+    std::string text;
+    for (int b : frame.bytes)
+        text += QString::number(b, 16).rightJustified(2, '0').toStdString() + " ";
+    return text;
+}
+
 // One demo step from `before` to `after`: the counters move together.
 bool IsDemoStep(const Frame& before, const Frame& after)
 {
@@ -169,7 +184,8 @@ TEST_P(SimulatedTarget, StreamsTheDemosRamWhileItRuns)
         EXPECT_EQ(frames[i].count, 8);
         EXPECT_TRUE(frames[i].running);
         if (i > 0) {
-            EXPECT_TRUE(IsDemoStep(frames[i - 1], frames[i])) << "frame " << i;
+            EXPECT_TRUE(IsDemoStep(frames[i - 1], frames[i]))
+                << "frame " << i << ": " << Bytes(frames[i - 1]) << " then " << Bytes(frames[i]);
             changes += frames[i].bytes[kCount] != frames[i - 1].bytes[kCount];
         }
     }
@@ -212,11 +228,23 @@ TEST_P(SimulatedTarget, StepRunsExactlyOneInstruction)
     }
 }
 
+// A byte of general purpose RAM, above 0x100 where the chip has some: on
+// the pic16f873a banks 2 and 3 are banks 0 and 1 again (0x120 is the
+// demo's 0x020), and gpsim gives the pic16f689 no RAM in bank 2.
+QString HighRam(const SimulatedChipSpec& chip)
+{
+    const QString processor = chip.processor;
+    if (processor == "p16f873a")
+        return "1A0";
+    return processor == "p16f689" ? "0B0" : "120";
+}
+
 TEST_P(SimulatedTarget, RamAndEepromWritesReadBackThroughTheirWindows)
 {
-    After([](ExchangeState& s) { RequestRamWrite(s, "5A", "120"); });
+    const QString high = HighRam(GetParam());
+    After([&](ExchangeState& s) { RequestRamWrite(s, "5A", high); });
     After([](ExchangeState& s) { RequestRamWrite(s, "C3", "030"); });
-    const Frame ram = After([](ExchangeState& s) { RequestRamRead(s, 2, "1", "120"); });
+    const Frame ram = After([&](ExchangeState& s) { RequestRamRead(s, 2, "1", high); });
     EXPECT_EQ(ram.grid, FrameGrid::Ram2);
     EXPECT_EQ(ram.count, 1);
     EXPECT_EQ(ram.bytes[0], 0x5A);
