@@ -1,0 +1,164 @@
+#include "targetsession.h"
+
+#include "monitor/exchange/requests.h"
+
+#include <QDeadlineTimer>
+#include <algorithm>
+
+bool Frame::Whole() const
+{
+    return std::all_of(bytes.begin(), bytes.begin() + count, [](int b) { return b >= 0; });
+}
+
+bool Frame::SameAs(const Frame& other) const
+{
+    return grid == other.grid && running == other.running && count == other.count && bytes == other.bytes;
+}
+
+std::string Frame::Text() const
+{
+    std::string text = running ? "running:" : "halted:";
+    for (int i = 0; i < count; ++i)
+        text += " " + HexText(bytes[static_cast<std::size_t>(i)], 2).toStdString();
+    return text;
+}
+
+void RecordingView::ShowCell(FrameGrid grid, int column, const QString& text)
+{
+    frame.grid = grid;
+    if (text != "--")
+        frame.bytes[static_cast<std::size_t>(column)] = text.toInt(nullptr, 16);
+    else if (column < frame.count)
+        frame.count = column;
+}
+
+void RecordingView::CheckBreaks(int address, std::uint8_t value)
+{
+    frame.running = true;
+    if (EvaluateBreaks(breaks, address, value).halt) {
+        frame.hit = true;
+        RequestHalt(m_state);
+    }
+}
+
+std::optional<std::string> TargetSession::Start()
+{
+    if (!m_chip.WaitReady())
+        return m_chip.error().toStdString();
+    if (!m_link.Open(m_chip.Device()))
+        return "the pseudo-terminal did not open";
+    m_link.Configure(m_chipSetup.baud);
+    m_link.SetTargetPower(true);
+    // The line was opened in the middle of the stream: the exchange finds
+    // where the frames start.
+    if (!NextFrame())
+        return "no frame from the chip";
+    return std::nullopt;
+}
+
+std::optional<Frame> TargetSession::NextFrame(int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    while (!deadline.hasExpired()) {
+        const bool pending = m_state.RequestPending;
+        const bool frame = RunExchangePass(m_link, m_state, m_view, m_line);
+        if (frame && m_view.frame.Whole()) {
+            // A break that held on this frame made its Halt during the pass.
+            m_view.frame.actedOn = (pending || m_view.frame.hit) && !m_state.RequestPending;
+            return m_view.frame;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Frame> TargetSession::After(const Request& request)
+{
+    request(m_state);
+    while (m_state.RequestPending) {
+        if (!NextFrame())
+            return std::nullopt;
+    }
+    return NextFrame();
+}
+
+std::optional<Frame> TargetSession::Until(const Request& request, const std::function<bool(const Frame&)>& done,
+                                          int attempts)
+{
+    std::optional<Frame> frame;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        frame = After(request);
+        // The frame right after the answer may still be on its way: one
+        // more look before the request is made again.
+        for (int look = 0; look < 2 && frame && !done(*frame); ++look)
+            frame = NextFrame();
+        if (frame && done(*frame))
+            return frame;
+    }
+    return std::nullopt;
+}
+
+std::optional<Frame> TargetSession::Halted()
+{
+    return Until(RequestHalt, [](const Frame& f) { return !f.running; });
+}
+
+std::optional<Frame> TargetSession::Running()
+{
+    return Until(RequestRun, [](const Frame& f) { return f.running; });
+}
+
+std::optional<Frame> TargetSession::Window(int window, int count, const QString& address)
+{
+    const FrameGrid grid = window == 2 ? FrameGrid::Ram2 : FrameGrid::Ram1;
+    return Until([&](ExchangeState& s) { RequestRamRead(s, window, QString::number(count), address); },
+                 [&](const Frame& f) { return f.grid == grid && f.count == count; });
+}
+
+bool TargetSession::WriteRam(const QString& address, int value)
+{
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        After([&](ExchangeState& s) { RequestRamWrite(s, HexText(value, 2), address); });
+        const auto frame = Until([&](ExchangeState& s) { RequestRamRead(s, 2, "1", address); },
+                                 [](const Frame& f) { return f.grid == FrameGrid::Ram2 && f.count == 1; });
+        if (frame && frame->bytes[0] == value)
+            return true;
+    }
+    return false;
+}
+
+bool TargetSession::WriteEeprom(const QString& address, int value)
+{
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        After([&](ExchangeState& s) { RequestEepromWrite(s, address, HexText(value, 2)); });
+        const auto frame = Until([&](ExchangeState& s) { RequestEepromRead(s, "1", address); },
+                                 [](const Frame& f) { return f.grid == FrameGrid::Eeprom && f.count == 1; });
+        if (frame && frame->bytes[0] == value)
+            return true;
+    }
+    return false;
+}
+
+QString HexText(int value, int digits)
+{
+    return QString::number(value, 16).toUpper().rightJustified(digits, '0');
+}
+
+std::optional<BreakHalt> HaltOnBreak(TargetSession& session, int waitMs)
+{
+    std::optional<Frame> hit, actedOn;
+    const QDeadlineTimer deadline(waitMs);
+    while (!deadline.hasExpired()) {
+        const auto frame = session.NextFrame();
+        if (!frame)
+            return std::nullopt;
+        if (!frame->running && actedOn)
+            return BreakHalt{*hit, *actedOn, *frame};
+        if (frame->hit)
+            hit = frame;
+        // The Halt the break made went out after this frame (a Halt whose
+        // answer was lost is made again by the next frame that holds).
+        if (frame->actedOn && hit)
+            actedOn = frame;
+    }
+    return std::nullopt;
+}
