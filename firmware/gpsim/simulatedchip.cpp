@@ -33,8 +33,12 @@ SimulatedChip::SimulatedChip(const SimulatedChipSpec& chipSetup)
         << "line.seconds = " << kLongestRunSeconds << "\n"
         << "line.noise = \"" << m_dir.filePath("noise") << "\"\n"
         ;
+    if (chipSetup.stopAfterCycles > 0)
+        out << "break c " << chipSetup.stopAfterCycles << "\n";
     for (int run = 0; run < chipSetup.runs; ++run)
         out << "run\n";
+    if (chipSetup.stopAfterCycles > 0)
+        out << "dump r\n";
     out << "quit\n";
     file.close();
     // gpsim's output goes to a file: a pipe nobody reads would stop it once full.
@@ -77,4 +81,13 @@ bool SimulatedChip::SendNoise(const QByteArray& bytes)
     // Written whole, then renamed into place: the module never sees half.
     QSaveFile file(m_dir.filePath("noise"));
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+QString SimulatedChip::WaitForEnd(int ms)
+{
+    m_gpsim.waitForFinished(ms);
+    QFile log(m_dir.filePath("gpsim.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(log.readAll());
 }

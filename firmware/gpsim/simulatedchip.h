@@ -20,6 +20,9 @@ struct SimulatedChipSpec {
     // gpsim stops at every watchdog reset; a program that the watchdog
     // resets needs the simulation started again that often.
     int runs = 1;
+    // Stop after this many instruction cycles and dump the RAM into the
+    // log (0: run on).
+    long long stopAfterCycles = 0;
 };
 
 class SimulatedChip {
@@ -38,6 +41,8 @@ public:
     // Sends the bytes to the chip at half the baud rate, so that it sees
     // each with a framing error, as noise or a wrong rate would give.
     bool SendNoise(const QByteArray& bytes);
+    // Waits for gpsim to end by itself; its output.
+    QString WaitForEnd(int ms);
 
 private:
     QTemporaryDir m_dir;
