@@ -159,7 +159,9 @@ void Measure(const BenchChip& bench)
                 Median(halts), kHalts);
     Summary((name + ": frames shown").c_str(), Median(rates), "1/s");
     Summary((name + ": frames/s the line allows").c_str(), 1.0 / frameSeconds, "1/s");
-    Summary((name + ": Halt to halted frame").c_str(), Median(halts), "ms", "<=60");
+    // At most two gaps and a bit: the frame under way, its gap, the answer.
+    const std::string bound = "<=" + std::to_string(static_cast<int>(2000 * kGapSeconds + 10));
+    Summary((name + ": Halt to halted frame").c_str(), Median(halts), "ms", bound.c_str());
 }
 
 // The counter at 0x020..0x022 from gpsim's RAM dump ("0020:  xx xx xx").
