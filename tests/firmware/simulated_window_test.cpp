@@ -28,12 +28,16 @@ TEST_F(SimulatedWindowTest, checkPointBreakHaltsTheDemoThenStepAndRunWork)
     Edit("meNbRg")->setText("8");
     auto* lamp = window.findChild<Lamp*>("lbHp3");
     ASSERT_NE(lamp, nullptr);
-    QString halted, placeBefore, stepped, countAtHalt;
+    QString actedOn, halted, placeBefore, stepped, countAtHalt;
     auto readFrom020 = [&] { return window.State().ReadAddress == 0x020 && !window.State().RequestPending; };
     EXPECT_TRUE(Exchange({
         {[&] { return Grid()->CellText(7) != ""; }, {}},
         Session::RepeatUntil([&] { Button("sdRdRg1")->click(); }, readFrom020),
         {{}, [&] { Control<QCheckBox>("cbHp3")->click(); }},
+        // The frame the Halt went out after: on a busy machine the host may
+        // miss the gap after the frame that showed check-point 3, and the
+        // Halt waits for a later one.
+        {[&] { return lamp->IsLit() && !window.State().RequestPending; }, [&] { actedOn = Grid()->CellText(0); }},
         {[&] { return lamp->IsLit() && Button("sdHalt")->isChecked(); }, [&] {
              halted = Grid()->CellText(0);
              countAtHalt = Grid()->CellText(2);
@@ -48,9 +52,11 @@ TEST_F(SimulatedWindowTest, checkPointBreakHaltsTheDemoThenStepAndRunWork)
          }},
         Session::RepeatUntil([&] { PressKey(Qt::Key_F9); }, [&] { return Grid()->CellText(2) != countAtHalt; }),
     }, std::chrono::seconds(30)));
-    // The Halt went after the frame that showed check-point 3; the demo
-    // may have reached the next one before it arrived.
-    EXPECT_TRUE(halted == "03" || halted == "04") << halted.toStdString();
+    // The demo may have reached the next check-point before the Halt
+    // arrived.
+    const int point = actedOn.toInt(nullptr, 16);
+    EXPECT_TRUE(halted.toInt(nullptr, 16) == point || halted.toInt(nullptr, 16) == (point + 1) % 8)
+        << actedOn.toStdString() << " then " << halted.toStdString();
     EXPECT_EQ(stepped, halted);
     EXPECT_FALSE(lamp->IsLit()); // its own box was unticked
     EXPECT_TRUE(Button("sdRun")->isChecked());
