@@ -82,24 +82,25 @@ TEST_F(EepromProgram, keepsItsReadBacksRightWhileTulvarStreamsAndWritesTheEeprom
     const QDeadlineTimer deadline(SoakMs());
     while (!deadline.hasExpired()) {
         // An EEPROM window streamed while the program writes its own bytes.
-        ASSERT_TRUE(m_session.Until([](ExchangeState& s) { RequestEepromRead(s, "8", "040"); },
-                                    [](const Frame& f) { return f.grid == FrameGrid::Eeprom && f.count == 8; }));
+        ASSERT_TRUE(m_session.EepromWindow(8, "040"));
         FramesFor(500);
         // Host writes, some of them with the program halted wherever it was,
         // possibly between loading EEADR and EEDATA and its write. (Only
         // RAM frames tell a halted target from a running one.)
         ASSERT_TRUE(m_session.Window(1, 4, "020"));
         const bool halt = random->bounded(2) == 0;
-        if (halt)
+        if (halt) {
             ASSERT_TRUE(m_session.Halted());
+        }
         const int address = static_cast<int>(random->bounded(0x40));
         const int value = static_cast<int>(random->bounded(0x100));
         EXPECT_TRUE(m_session.WriteEeprom(HexText(address, 3), value));
         ++hostWrites;
         const auto ram = m_session.Window(1, 4, "020");
         ASSERT_TRUE(ram);
-        if (halt)
+        if (halt) {
             ASSERT_TRUE(m_session.Running());
+        }
         EXPECT_EQ(ram->bytes[0], 0) << "wrong read-backs after " << hostWrites << " host writes";
     }
     const auto end = FramesFor(300);
@@ -148,12 +149,14 @@ constexpr int kPlace = 5;
 
 TEST_F(Timer0Program, handlerCountsWhileTheMainProgramCounts)
 {
-    const auto frames = FramesFor(2000);
-    ASSERT_GE(frames.size(), 10u);
+    // The main loop goes round some 22000 times a second: within a second
+    // its 16-bit count cannot wrap round.
+    const auto frames = FramesFor(1000);
+    ASSERT_GE(frames.size(), 5u);
     const int ticks = Word(frames.back(), kTicks) - Word(frames.front(), kTicks);
-    const int counts = Word(frames.back(), kCount) - Word(frames.front(), kCount);
-    // Timer0 overflows every 65.5 ms: some 28 interrupts in the 1.9 s.
-    EXPECT_GE(ticks, 15);
+    const int counts = (Word(frames.back(), kCount) - Word(frames.front(), kCount) + 0x10000) % 0x10000;
+    // Timer0 overflows every 65.5 ms: some 13 interrupts in the 0.9 s.
+    EXPECT_GE(ticks, 6);
     EXPECT_GT(counts, 1000);
 }
 
@@ -298,7 +301,7 @@ TEST_F(RegistersProgram, writesToTheRoutinesRegistersAreAnsweredAndNotCarriedOut
     const GuardedWrite writes[] = {
         {"002", 0x00, 0xFF}, // PCL: the routine would jump
         {"074", 0x00, 0xFF}, // the routine's window
-        {"07A", 0xFF, 0xFF}, // its state
+        {"07A", 0xFF, 0x00}, // its state (which moves by itself: only alive after)
         {"00B", 0x00, 0xC0}, // INTCON: GIE and PEIE
         {"08C", 0x00, 0x32}, // PIE1: RCIE, TXIE, TMR2IE
         {"086", 0x00, 0x06}, // TRISB: the serial pins

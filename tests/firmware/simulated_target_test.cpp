@@ -58,14 +58,16 @@ protected:
     TargetSession m_session{GetParam()};
 };
 
-// One demo step from `before` to `after`: the counters move together.
-bool IsDemoStep(const Frame& before, const Frame& after)
+// Demo steps from `before` to `after`, at most `most`: the counters move
+// together.
+bool IsDemoStep(const Frame& before, const Frame& after, int most = 1)
 {
     const int steps = (after.bytes[kCount] - before.bytes[kCount] + 256) % 256;
-    if (steps > 1)
+    if (steps > most)
         return false;
-    const int bit = steps ? ((before.bytes[kWalkingBit] << 1) | (before.bytes[kWalkingBit] >> 7)) & 0xFF
-                          : before.bytes[kWalkingBit];
+    int bit = before.bytes[kWalkingBit];
+    for (int step = 0; step < steps; ++step)
+        bit = ((bit << 1) | (bit >> 7)) & 0xFF;
     return after.bytes[kWalkingBit] == bit
         && after.bytes[kByThree] == (before.bytes[kByThree] + 3 * steps) % 256
         && after.bytes[kDown] == (before.bytes[kDown] - steps + 256) % 256
@@ -88,7 +90,9 @@ TEST_P(SimulatedTarget, StreamsTheDemosRamWhileItRuns)
         EXPECT_EQ(frames[i].count, 8);
         EXPECT_TRUE(frames[i].running);
         if (i > 0) {
-            EXPECT_TRUE(IsDemoStep(frames[i - 1], frames[i]))
+            // A host held up for longer than a demo step (200 ms) on a busy
+            // machine reads the frames after it; the counters still agree.
+            EXPECT_TRUE(IsDemoStep(frames[i - 1], frames[i], 8))
                 << "frame " << i << ": " << frames[i - 1].Text() << " then " << frames[i].Text();
             changes += frames[i].bytes[kCount] != frames[i - 1].bytes[kCount];
         }

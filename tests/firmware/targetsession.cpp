@@ -18,8 +18,10 @@ bool Frame::SameAs(const Frame& other) const
 std::string Frame::Text() const
 {
     std::string text = running ? "running:" : "halted:";
-    for (int i = 0; i < count; ++i)
-        text += " " + HexText(bytes[static_cast<std::size_t>(i)], 2).toStdString();
+    for (int i = 0; i < count; ++i) {
+        text += ' ';
+        text += HexText(bytes[static_cast<std::size_t>(i)], 2).toStdString();
+    }
     return text;
 }
 
@@ -81,11 +83,11 @@ std::optional<Frame> TargetSession::After(const Request& request)
     return NextFrame();
 }
 
-std::optional<Frame> TargetSession::Until(const Request& request, const std::function<bool(const Frame&)>& done,
-                                          int attempts)
+std::optional<Frame> TargetSession::Until(const Request& request, const std::function<bool(const Frame&)>& done)
 {
     std::optional<Frame> frame;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
         frame = After(request);
         // The frame right after the answer may still be on its way: one
         // more look before the request is made again.
@@ -107,19 +109,44 @@ std::optional<Frame> TargetSession::Running()
     return Until(RequestRun, [](const Frame& f) { return f.running; });
 }
 
+std::optional<Frame> TargetSession::ReadWindow(FrameGrid grid, int count, const QString& address)
+{
+    const auto request = [&](int n) {
+        return [&, n](ExchangeState& s) {
+            if (grid == FrameGrid::Eeprom)
+                RequestEepromRead(s, QString::number(n), address);
+            else
+                RequestRamRead(s, grid == FrameGrid::Ram2 ? 2 : 1, QString::number(n), address);
+        };
+    };
+    const auto shaped = [&](int n) { return [&, n](const Frame& f) { return f.grid == grid && f.count == n; }; };
+    if (m_shape && m_shape->grid == grid && m_shape->count == count && m_shape->address != address) {
+        const int other = count == 1 ? 2 : count - 1;
+        if (!Until(request(other), shaped(other)))
+            return std::nullopt;
+    }
+    const auto frame = Until(request(count), shaped(count));
+    if (frame)
+        m_shape = Shape{grid, count, address};
+    return frame;
+}
+
 std::optional<Frame> TargetSession::Window(int window, int count, const QString& address)
 {
-    const FrameGrid grid = window == 2 ? FrameGrid::Ram2 : FrameGrid::Ram1;
-    return Until([&](ExchangeState& s) { RequestRamRead(s, window, QString::number(count), address); },
-                 [&](const Frame& f) { return f.grid == grid && f.count == count; });
+    return ReadWindow(window == 2 ? FrameGrid::Ram2 : FrameGrid::Ram1, count, address);
+}
+
+std::optional<Frame> TargetSession::EepromWindow(int count, const QString& address)
+{
+    return ReadWindow(FrameGrid::Eeprom, count, address);
 }
 
 bool TargetSession::WriteRam(const QString& address, int value)
 {
-    for (int attempt = 0; attempt < 6; ++attempt) {
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
         After([&](ExchangeState& s) { RequestRamWrite(s, HexText(value, 2), address); });
-        const auto frame = Until([&](ExchangeState& s) { RequestRamRead(s, 2, "1", address); },
-                                 [](const Frame& f) { return f.grid == FrameGrid::Ram2 && f.count == 1; });
+        const auto frame = Window(2, 1, address);
         if (frame && frame->bytes[0] == value)
             return true;
     }
@@ -128,10 +155,10 @@ bool TargetSession::WriteRam(const QString& address, int value)
 
 bool TargetSession::WriteEeprom(const QString& address, int value)
 {
-    for (int attempt = 0; attempt < 6; ++attempt) {
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
         After([&](ExchangeState& s) { RequestEepromWrite(s, address, HexText(value, 2)); });
-        const auto frame = Until([&](ExchangeState& s) { RequestEepromRead(s, "1", address); },
-                                 [](const Frame& f) { return f.grid == FrameGrid::Eeprom && f.count == 1; });
+        const auto frame = EepromWindow(1, address);
         if (frame && frame->bytes[0] == value)
             return true;
     }

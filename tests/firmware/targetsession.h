@@ -72,15 +72,16 @@ public:
     // is returned.
     std::optional<Frame> After(const Request& request);
 
-    // Makes the request until a frame after it shows `done`: on a busy
-    // machine a request may not get through (the host came too late for
-    // the gap, or an answer was late), and the user clicks again.
-    std::optional<Frame> Until(const Request& request, const std::function<bool(const Frame&)>& done,
-                               int attempts = 6);
+    // Makes the request until a frame after it shows `done`, for up to
+    // 20 s: on a busy machine a request may not get through (the host came
+    // too late for the gap, or an answer was late), and the user clicks
+    // again.
+    std::optional<Frame> Until(const Request& request, const std::function<bool(const Frame&)>& done);
 
     std::optional<Frame> Halted();
     std::optional<Frame> Running();
     std::optional<Frame> Window(int window, int count, const QString& address);
+    std::optional<Frame> EepromWindow(int count, const QString& address);
     // Writes and reads back through a one-byte window, again until it reads
     // back; the window stays on the byte.
     bool WriteRam(const QString& address, int value);
@@ -91,6 +92,17 @@ public:
     ExchangeState& State() { return m_state; }
 
 private:
+    // A window request until frames of its shape come. A window of the same
+    // shape at another address cannot be told from the old one by its
+    // frames: one of another count goes first.
+    std::optional<Frame> ReadWindow(FrameGrid grid, int count, const QString& address);
+
+    struct Shape {
+        FrameGrid grid;
+        int count;
+        QString address;
+    };
+    std::optional<Shape> m_shape;
     SimulatedChipSpec m_chipSetup;
     SimulatedChip m_chip;
     SerialMonitorLink m_link;
