@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -219,11 +220,14 @@ TEST_F(Timer0Program, breaksHaltItOnTheFrameThatShowsTheCondition)
              b.hbAddressText = "021";
          },
          [](const Frame& f) { return (f.bytes[kTicks] & 0x04) != 0; }},
-        {"ticks 3 ahead",
+        // ">=": the ticks move faster than the frames come, so a frame need
+        // not show each value.
+        {"ticks 3 ahead or more",
          [](BreakSettings& b, const Frame& now) {
+             b.greater = true;
              b.equal = true;
              b.hvAddressText = "021";
-             b.hvValueText = HexText((now.bytes[kTicks] + 3) % 256, 2);
+             b.hvValueText = HexText(std::min(now.bytes[kTicks] + 3, 0xFF), 2);
          },
          [](const Frame&) { return true; }},
     };
