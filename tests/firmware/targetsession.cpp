@@ -111,21 +111,31 @@ std::optional<Frame> TargetSession::Running()
 
 std::optional<Frame> TargetSession::ReadWindow(FrameGrid grid, int count, const QString& address)
 {
-    const auto request = [&](int n) {
-        return [&, n](ExchangeState& s) {
-            if (grid == FrameGrid::Eeprom)
+    const auto request = [&](FrameGrid g, int n) {
+        return [&, g, n](ExchangeState& s) {
+            if (g == FrameGrid::Eeprom)
                 RequestEepromRead(s, QString::number(n), address);
             else
-                RequestRamRead(s, grid == FrameGrid::Ram2 ? 2 : 1, QString::number(n), address);
+                RequestRamRead(s, g == FrameGrid::Ram2 ? 2 : 1, QString::number(n), address);
         };
     };
-    const auto shaped = [&](int n) { return [&, n](const Frame& f) { return f.grid == grid && f.count == n; }; };
+    const auto shaped = [&](FrameGrid g, int n) {
+        return [&, g, n](const Frame& f) { return f.grid == g && f.count == n; };
+    };
     if (m_shape && m_shape->grid == grid && m_shape->count == count && m_shape->address != address) {
-        const int other = count == 1 ? 2 : count - 1;
-        if (!Until(request(other), shaped(other)))
+        // The other RAM window over the same bytes (reading no other
+        // address: some are not there on the chip); for the EEPROM, whose
+        // addresses wrap round, one byte more or less.
+        FrameGrid otherGrid = grid == FrameGrid::Ram1 ? FrameGrid::Ram2 : FrameGrid::Ram1;
+        int otherCount = count;
+        if (grid == FrameGrid::Eeprom) {
+            otherGrid = grid;
+            otherCount = count == 1 ? 2 : count - 1;
+        }
+        if (!Until(request(otherGrid, otherCount), shaped(otherGrid, otherCount)))
             return std::nullopt;
     }
-    const auto frame = Until(request(count), shaped(count));
+    const auto frame = Until(request(grid, count), shaped(grid, count));
     if (frame)
         m_shape = Shape{grid, count, address};
     return frame;

@@ -94,7 +94,7 @@ public:
 private:
     // A window request until frames of its shape come. A window of the same
     // shape at another address cannot be told from the old one by its
-    // frames: one of another count goes first.
+    // frames: one of another shape goes first.
     std::optional<Frame> ReadWindow(FrameGrid grid, int count, const QString& address);
 
     struct Shape {
