@@ -187,7 +187,8 @@ TEST_F(Timer0Program, stepServesADueInterruptThenRunsOneInstruction)
     int served = 0;
     for (int place = 1; place <= 12; ++place) {
         const Frame before = *frame;
-        frame = m_session.Until(RequestStep, [&](const Frame& f) { return f.bytes[kPlace] != place - 1; });
+        ASSERT_TRUE(m_session.Until(RequestStep, [&](const Frame& f) { return f.bytes[kPlace] != place - 1; }));
+        frame = m_session.Settled();
         ASSERT_TRUE(frame);
         EXPECT_FALSE(frame->running);
         EXPECT_EQ(frame->bytes[kPlace], place);

@@ -130,7 +130,8 @@ TEST_P(SimulatedTarget, StepRunsExactlyOneInstruction)
     // A step whose request did not get through leaves the place as it
     // was, and is made again; none may run more than one instruction.
     for (int place = 1; place <= 15; ++place) {
-        const auto stepped = m_session.Until(RequestStep, [&](const Frame& f) { return f.bytes[kPlace] != place - 1; });
+        ASSERT_TRUE(m_session.Until(RequestStep, [&](const Frame& f) { return f.bytes[kPlace] != place - 1; }));
+        const auto stepped = m_session.Settled();
         ASSERT_TRUE(stepped);
         EXPECT_FALSE(stepped->running);
         EXPECT_EQ(stepped->bytes[kPlace], place);

@@ -99,6 +99,19 @@ std::optional<Frame> TargetSession::Until(const Request& request, const std::fun
     return std::nullopt;
 }
 
+std::optional<Frame> TargetSession::Settled()
+{
+    auto last = NextFrame();
+    const QDeadlineTimer deadline(5000);
+    while (last && !deadline.hasExpired()) {
+        const auto next = NextFrame();
+        if (next && next->SameAs(*last))
+            return next;
+        last = next;
+    }
+    return std::nullopt;
+}
+
 std::optional<Frame> TargetSession::Halted()
 {
     return Until(RequestHalt, [](const Frame& f) { return !f.running; });

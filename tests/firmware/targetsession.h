@@ -78,6 +78,11 @@ public:
     // again.
     std::optional<Frame> Until(const Request& request, const std::function<bool(const Frame&)>& done);
 
+    // A halted target sends the same frame again and again: the first
+    // frame that the next one repeats. (On a busy machine the exchange can
+    // take an answer that came late for a header once; such a frame is not
+    // repeated.)
+    std::optional<Frame> Settled();
     std::optional<Frame> Halted();
     std::optional<Frame> Running();
     std::optional<Frame> Window(int window, int count, const QString& address);
