@@ -176,24 +176,37 @@ TEST_F(Timer0Program, haltedItsInterruptsWaitAndRunServesThem)
 // Halted longer than Timer0 takes to overflow, every step finds the
 // interrupt due: its handler runs whole, then one instruction of the main
 // program, so the place moves by exactly one and the ticks by at most one.
+// A step that served the handler and ran no instruction, or that left the
+// routine silent, fails here; but once in a while Timer0 overflows again in
+// the dozen cycles before the instruction, and that step ends before it (as
+// documented): one such step is let through.
 TEST_F(Timer0Program, stepServesADueInterruptThenRunsOneInstruction)
 {
     auto frame = m_session.Halted();
     ASSERT_TRUE(frame);
+    frame = m_session.Settled();
     for (int steps = 0; frame && frame->bytes[kPlace] != 0 && steps < 60; ++steps)
-        frame = m_session.Until(RequestStep, [&](const Frame& f) { return !f.SameAs(*frame); });
+        frame = m_session.Stepped(*frame);
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->bytes[kPlace], 0) << "the counting run was not reached";
     int served = 0;
+    bool endedEarly = false;
     for (int place = 1; place <= 12; ++place) {
         const Frame before = *frame;
-        ASSERT_TRUE(m_session.Until(RequestStep, [&](const Frame& f) { return f.bytes[kPlace] != place - 1; }));
-        frame = m_session.Settled();
-        ASSERT_TRUE(frame);
+        frame = m_session.Stepped(before);
+        ASSERT_TRUE(frame) << "no frame after the step from " << before.Text();
+        int ticks = Word(*frame, kTicks) - Word(before, kTicks);
+        if (frame->bytes[kPlace] == place - 1 && ticks == 1 && !endedEarly) {
+            endedEarly = true;
+            served += ticks;
+            const Frame early = *frame;
+            frame = m_session.Stepped(early);
+            ASSERT_TRUE(frame) << "no frame after the step from " << early.Text();
+            ticks = Word(*frame, kTicks) - Word(early, kTicks);
+        }
         EXPECT_FALSE(frame->running);
-        EXPECT_EQ(frame->bytes[kPlace], place);
-        const int ticks = Word(*frame, kTicks) - Word(before, kTicks);
-        EXPECT_TRUE(ticks == 0 || ticks == 1) << ticks;
+        EXPECT_EQ(frame->bytes[kPlace], place) << before.Text() << " then " << frame->Text();
+        EXPECT_TRUE(ticks == 0 || ticks == 1) << before.Text() << " then " << frame->Text();
         served += ticks;
         EXPECT_EQ(Word(*frame, kCount), Word(before, kCount));
     }

@@ -47,7 +47,6 @@ protected:
     }
 
     std::optional<Frame> NextFrame() { return m_session.NextFrame(); }
-    Frame After(const Request& request) { return m_session.After(request).value_or(Frame{}); }
     Frame Halted()
     {
         const auto frame = m_session.Halted();
@@ -123,19 +122,22 @@ TEST_P(SimulatedTarget, HaltFreezesTheDemoAndRunResumesIt)
 // instructions in a row: after each step the frame shows exactly one more.
 TEST_P(SimulatedTarget, StepRunsExactlyOneInstruction)
 {
-    Frame frame = Halted();
-    for (int steps = 0; frame.bytes[kPlace] != 0 && steps < 100; ++steps)
-        frame = After(RequestStep);
-    ASSERT_EQ(frame.bytes[kPlace], 0) << "the wait loop was not reached";
-    // A step whose request did not get through leaves the place as it
-    // was, and is made again; none may run more than one instruction.
+    Halted();
+    auto frame = m_session.Settled();
+    for (int steps = 0; frame && frame->bytes[kPlace] != 0 && steps < 100; ++steps)
+        frame = m_session.Stepped(*frame);
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->bytes[kPlace], 0) << "the wait loop was not reached";
+    const int waitLow = frame->bytes[kWaitLow];
+    // Each step shows as exactly one more: none runs more than one
+    // instruction.
     for (int place = 1; place <= 15; ++place) {
-        ASSERT_TRUE(m_session.Until(RequestStep, [&](const Frame& f) { return f.bytes[kPlace] != place - 1; }));
-        const auto stepped = m_session.Settled();
-        ASSERT_TRUE(stepped);
-        EXPECT_FALSE(stepped->running);
-        EXPECT_EQ(stepped->bytes[kPlace], place);
-        EXPECT_EQ(stepped->bytes[kWaitLow], frame.bytes[kWaitLow]);
+        const Frame before = *frame;
+        frame = m_session.Stepped(before);
+        ASSERT_TRUE(frame) << "no frame after the step from " << before.Text();
+        EXPECT_FALSE(frame->running);
+        EXPECT_EQ(frame->bytes[kPlace], place) << before.Text() << " then " << frame->Text();
+        EXPECT_EQ(frame->bytes[kWaitLow], waitLow);
     }
 }
 

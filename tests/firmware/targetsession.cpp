@@ -112,6 +112,19 @@ std::optional<Frame> TargetSession::Settled()
     return std::nullopt;
 }
 
+std::optional<Frame> TargetSession::Stepped(const Frame& before)
+{
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (!Until(RequestStep, [&](const Frame& f) { return !f.SameAs(before); }))
+            return std::nullopt;
+        const auto settled = Settled();
+        if (!settled || !settled->SameAs(before))
+            return settled;
+    }
+    return std::nullopt;
+}
+
 std::optional<Frame> TargetSession::Halted()
 {
     return Until(RequestHalt, [](const Frame& f) { return !f.running; });

@@ -83,6 +83,11 @@ public:
     // take an answer that came late for a header once; such a frame is not
     // repeated.)
     std::optional<Frame> Settled();
+    // One step of a halted target whose settled frame is `before`: the
+    // settled frame after it. The step is made again only while the settled
+    // frames show nothing of it (the request did not get through); a frame
+    // the exchange took out of step does not count as a change.
+    std::optional<Frame> Stepped(const Frame& before);
     std::optional<Frame> Halted();
     std::optional<Frame> Running();
     std::optional<Frame> Window(int window, int count, const QString& address);
