@@ -42,12 +42,17 @@ protected:
         ASSERT_FALSE(failure) << *failure;
     }
 
-    // Frames for a while, as they come.
+    // Frames as they come, for `ms` of the test's time and of the chip's:
+    // the programs' frames are at least 80 ms of simulated time apart, so
+    // where gpsim falls behind the wall clock on a busy machine the count
+    // keeps the span.
     std::vector<Frame> FramesFor(int ms)
     {
         std::vector<Frame> frames;
+        const auto least = static_cast<std::size_t>(ms / 80);
         const QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
+        const QDeadlineTimer ceiling(ms + 30000);
+        while ((!deadline.hasExpired() || frames.size() < least) && !ceiling.hasExpired()) {
             const auto frame = m_session.NextFrame();
             if (!frame) {
                 ADD_FAILURE() << "no frame from the chip";
@@ -163,7 +168,8 @@ TEST_F(Timer0Program, handlerCountsWhileTheMainProgramCounts)
 
 TEST_F(Timer0Program, haltedItsInterruptsWaitAndRunServesThem)
 {
-    const auto halted = m_session.Halted();
+    ASSERT_TRUE(m_session.Halted());
+    const auto halted = m_session.Settled();
     ASSERT_TRUE(halted);
     for (const Frame& frame : FramesFor(1000))
         EXPECT_TRUE(frame.SameAs(*halted)) << frame.Text() << " after " << halted->Text();
@@ -278,7 +284,8 @@ TEST_F(WatchdogProgram, resetsTheRunningProgramButNotTheHaltedOne)
     ASSERT_FALSE(running.empty());
     EXPECT_GE((running.back().bytes[0] - before.back().bytes[0] + 256) % 256, 3) << "the watchdog did not reset it";
 
-    const auto halted = m_session.Halted();
+    ASSERT_TRUE(m_session.Halted());
+    const auto halted = m_session.Settled();
     ASSERT_TRUE(halted);
     for (const Frame& frame : FramesFor(1500))
         EXPECT_TRUE(frame.SameAs(*halted)) << frame.Text() << " after " << halted->Text();
@@ -374,7 +381,8 @@ TEST_F(RegistersProgram, windowsCrossTheTopOfRamInto000)
 // framing error. Ignored: the program stays halted.
 TEST_F(RegistersProgram, bytesWithAFramingErrorAreIgnored)
 {
-    const auto halted = m_session.Window(1, 1, "030");
+    ASSERT_TRUE(m_session.Window(1, 1, "030"));
+    const auto halted = m_session.Settled();
     ASSERT_TRUE(halted);
     ASSERT_TRUE(m_session.Chip().SendNoise(QByteArray("\x00\x80\x00", 3)));
     for (const Frame& frame : FramesFor(1500))

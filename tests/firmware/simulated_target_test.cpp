@@ -47,10 +47,12 @@ protected:
     }
 
     std::optional<Frame> NextFrame() { return m_session.NextFrame(); }
+    // Halted, as the frames repeat it.
     Frame Halted()
     {
-        const auto frame = m_session.Halted();
-        EXPECT_TRUE(frame) << "the demo did not halt";
+        EXPECT_TRUE(m_session.Halted()) << "the demo did not halt";
+        const auto frame = m_session.Settled();
+        EXPECT_TRUE(frame) << "no halted frame repeated";
         return frame.value_or(Frame{});
     }
 
@@ -75,9 +77,12 @@ bool IsDemoStep(const Frame& before, const Frame& after, int most = 1)
 
 TEST_P(SimulatedTarget, StreamsTheDemosRamWhileItRuns)
 {
+    // 3 s, and 15 frames or more: where gpsim falls behind the wall clock
+    // on a busy machine the count keeps the chip's span.
     std::vector<Frame> frames;
     const QDeadlineTimer deadline(3000);
-    while (!deadline.hasExpired()) {
+    const QDeadlineTimer ceiling(30000);
+    while ((!deadline.hasExpired() || frames.size() < 15) && !ceiling.hasExpired()) {
         const auto frame = NextFrame();
         ASSERT_TRUE(frame);
         frames.push_back(*frame);
@@ -109,7 +114,7 @@ TEST_P(SimulatedTarget, HaltFreezesTheDemoAndRunResumesIt)
     }
     ASSERT_TRUE(m_session.Running());
     bool moved = false;
-    const QDeadlineTimer deadline(2000);
+    const QDeadlineTimer deadline(10000);
     while (!moved && !deadline.hasExpired()) {
         const auto frame = NextFrame();
         ASSERT_TRUE(frame);
@@ -122,8 +127,7 @@ TEST_P(SimulatedTarget, HaltFreezesTheDemoAndRunResumesIt)
 // instructions in a row: after each step the frame shows exactly one more.
 TEST_P(SimulatedTarget, StepRunsExactlyOneInstruction)
 {
-    Halted();
-    auto frame = m_session.Settled();
+    std::optional<Frame> frame = Halted();
     for (int steps = 0; frame && frame->bytes[kPlace] != 0 && steps < 100; ++steps)
         frame = m_session.Stepped(*frame);
     ASSERT_TRUE(frame);

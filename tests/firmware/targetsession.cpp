@@ -52,8 +52,9 @@ std::optional<std::string> TargetSession::Start()
     m_link.Configure(m_chipSetup.baud);
     m_link.SetTargetPower(true);
     // The line was opened in the middle of the stream: the exchange finds
-    // where the frames start.
-    if (!NextFrame())
+    // where the frames start (a while on a busy machine, where gpsim falls
+    // behind).
+    if (!NextFrame(10000))
         return "no frame from the chip";
     return std::nullopt;
 }
@@ -214,8 +215,13 @@ std::optional<BreakHalt> HaltOnBreak(TargetSession& session, int waitMs)
         const auto frame = session.NextFrame();
         if (!frame)
             return std::nullopt;
-        if (!frame->running && actedOn)
-            return BreakHalt{*hit, *actedOn, *frame};
+        if (!frame->running && actedOn) {
+            // The halted state as the frames repeat it.
+            const auto halted = session.Settled();
+            if (!halted)
+                return std::nullopt;
+            return BreakHalt{*hit, *actedOn, *halted};
+        }
         if (frame->hit)
             hit = frame;
         // The Halt the break made went out after this frame (a Halt whose
