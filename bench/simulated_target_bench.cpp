@@ -159,8 +159,10 @@ void Measure(const BenchChip& bench)
                 Median(halts), kHalts);
     Summary((name + ": frames shown").c_str(), Median(rates), "1/s");
     Summary((name + ": frames/s the line allows").c_str(), 1.0 / frameSeconds, "1/s");
-    // At most two gaps and a bit: the frame under way, its gap, the answer.
-    const std::string bound = "<=" + std::to_string(static_cast<int>(2000 * kGapSeconds + 10));
+    // The Halt is made right after a frame, so it goes out after the next
+    // one, a frame period later; the routine answers it and listens a gap
+    // before the halted frame: about two frame periods as the frames come.
+    const std::string bound = "<=" + std::to_string(static_cast<int>(2000 / Median(rates) + 10));
     Summary((name + ": Halt to halted frame").c_str(), Median(halts), "ms", bound.c_str());
 }
 
