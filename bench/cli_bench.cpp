@@ -1,7 +1,9 @@
 // Programming 256 words of a virtual pic12f675 through orsenk-cli (a child
-// process: start-up, file, connection, programming, exit) against the same
-// file programmed by the same chip operations in this process, with a bare
-// operation host and no window. Runs interleaved; medians compared.
+// process: start-up, file, the check of the chip in the socket, connection,
+// programming, exit) against the same work done by the same chip operations
+// in this process (the chip's identity read, then the file programmed), with
+// a bare operation host and no window. Runs interleaved; medians compared.
+// The identity read is also timed alone: what the check of the chip costs.
 
 #include "summary.h"
 
@@ -42,6 +44,7 @@ struct BareOperationHost final : OperationHost {
     QString delayText() const override { return QStringLiteral("20"); }
     void setDelayText(const QString&) override {}
     void setStatus(const QString& text) override { lastStatus = text; }
+    void showOutcome(const ChipOutcome& outcome) override { lastStatus = OutcomeStatusText(outcome).value_or(lastStatus); }
     int chipTypePosition() const override { return kPic12f675; }
     bool readFlashChecked() const override { return true; }
     QString readFlashEndText() const override { return QStringLiteral("03FF"); }
@@ -116,10 +119,27 @@ double ProgramInProcess(const QString& file, QString& status)
     ProgrammingLink link(host, adapter);
     const HexFileLoad load = ReadHexFile(host.memory, file);
     host.ranges = RangeTextsAfterLoad(load.result);
+    ChipIdentity identity;
+    if (!ReadChipIdentity(host, link, false, identity).completed())
+        return -1;
     ProgramChip(host, link);
     const double elapsed = Milliseconds(Clock::now() - start);
     status = host.lastStatus;
     return elapsed;
+}
+
+// The check of the chip in the socket alone: one connection, the
+// configuration area read.
+double IdentityInProcess()
+{
+    BareOperationHost host;
+    VirtualAdapter adapter;
+    ProgrammingLink link(host, adapter);
+    ChipIdentity identity;
+    const Clock::time_point start = Clock::now();
+    const bool read = ReadChipIdentity(host, link, false, identity).completed();
+    const double elapsed = Milliseconds(Clock::now() - start);
+    return read ? elapsed : -1;
 }
 
 double ProgramThroughCli(const QString& file, int& exitCode)
@@ -149,27 +169,32 @@ int main(int argc, char** argv)
 
     std::vector<double> cliTimes;
     std::vector<double> bareTimes;
+    std::vector<double> identityTimes;
     QString status;
     int exitCode = 0;
     // Interleaved, so that a busy moment of the machine hits both alike.
     for (int i = 0; i < kRuns; ++i) {
         cliTimes.push_back(ProgramThroughCli(file, exitCode));
         bareTimes.push_back(ProgramInProcess(file, status));
-        if (exitCode != 0 || status != QString::fromUtf8("Программа - в PIC`e")) {
+        identityTimes.push_back(IdentityInProcess());
+        if (exitCode != 0 || status != QString::fromUtf8("Программа - в PIC`e") || identityTimes.back() < 0) {
             std::printf("programming failed: exit %d, status %s\n", exitCode, qPrintable(status));
             return 1;
         }
     }
     const double cli = Median(cliTimes);
     const double bare = Median(bareTimes);
+    const double identity = Median(identityTimes);
     std::printf("Program %d words of a virtual pic12f675 (%d interleaved runs)\n", kWords, kRuns);
     std::printf("  orsenk-cli (process included): median %8.1f ms, fastest %8.1f ms\n", cli,
                 *std::min_element(cliTimes.begin(), cliTimes.end()));
     std::printf("  operations without the window: median %8.1f ms, fastest %8.1f ms\n", bare,
                 *std::min_element(bareTimes.begin(), bareTimes.end()));
     std::printf("  ratio of medians: %.3f (limit 1.02)\n", cli / bare);
+    std::printf("  the chip's identity read alone: median %8.1f ms\n", identity);
     Summary("program 256 words: orsenk-cli, median", cli, "ms");
     Summary("program 256 words: operations, no window, median", bare, "ms");
     Summary("program 256 words: orsenk-cli / operations", cli / bare, "ratio", "<=1.02");
+    Summary("check of the chip in the socket (identity read), median", identity, "ms");
     return 0;
 }

@@ -84,9 +84,9 @@ void SaveFullFile(benchmark::State& state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("full.hex"));
     for (auto _ : state) {
-        const HexSaveResult result = SaveHexLines(path, WriteHexLines(source.image, kFullRanges));
-        if (!result.ok)
-            state.SkipWithError(result.errorText.toStdString().c_str());
+        const FileSaveResult result = SaveHexLines(path, WriteHexLines(source.image, kFullRanges));
+        if (!result.saved())
+            state.SkipWithError(result.reason.toStdString().c_str());
     }
 }
 

@@ -92,6 +92,8 @@ public:
     void ShowCell(FrameGrid, int, const QString&) override {}
     void CheckBreaks(int, std::uint8_t) override { running = true; }
     void ShowHalted() override {}
+    void ShowRunning() override {}
+    void ReportRequestNotSent() override {}
 
     int frames = 0;
     bool running = false;

@@ -1,11 +1,27 @@
 #include "common/portname.h"
 
+#include <QCollator>
 #include <QRegularExpression>
+#include <QSerialPortInfo>
+#include <QSet>
+#include <algorithm>
 
 namespace {
 // Device paths longer than this are not serial ports on any platform we run
 // on; refusing them keeps an absurd name from reaching the system.
 constexpr int kMaxPortNameLength = 255;
+constexpr int kComPorts = 19;
+
+// Windows does not tell COM3 from com3; Linux device paths are exact.
+QString DeviceKey(const QString& portName)
+{
+    const QString device = SerialDeviceForPortName(portName);
+#ifdef Q_OS_WIN
+    return device.toLower();
+#else
+    return device;
+#endif
+}
 } // namespace
 
 bool IsVirtualPortName(const QString& portName)
@@ -27,4 +43,39 @@ QString SerialDeviceForPortName(const QString& portName)
 #endif
     }
     return portName;
+}
+
+QStringList PortBoxNames(const QStringList& systemPorts)
+{
+    QStringList names;
+    for (int n = 1; n <= kComPorts; ++n)
+        names << QStringLiteral("com%1").arg(n);
+    names << QStringLiteral("sim");
+    QSet<QString> reached;
+    for (const QString& name : names)
+        reached.insert(DeviceKey(name));
+    for (const QString& port : systemPorts) {
+        const QString device = DeviceKey(port);
+        if (device.isEmpty() || reached.contains(device))
+            continue;
+        reached.insert(device);
+        names << port;
+    }
+    return names;
+}
+
+QStringList PortBoxNames()
+{
+    QStringList systemPorts;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        systemPorts << port.portName();
+#else
+        systemPorts << port.systemLocation();
+#endif
+    }
+    QCollator collator;
+    collator.setNumericMode(true); // ttyUSB2 before ttyUSB10
+    std::sort(systemPorts.begin(), systemPorts.end(), collator);
+    return PortBoxNames(systemPorts);
 }

@@ -8,6 +8,7 @@
 // every pass; that is the only place where other handlers run.
 
 #include "monitor/exchange/exchangestate.h"
+#include "monitor/exchange/listeninggap.h"
 #include "monitor/link/monitorlink.h"
 
 #include <QString>
@@ -24,8 +25,15 @@ public:
     virtual void LightTxLamp() = 0;
     virtual void ShowCell(FrameGrid grid, int column, const QString& text) = 0;
     virtual void CheckBreaks(int address, std::uint8_t value) = 0;
-    // The target acknowledged a Halt: Run up, Halt down.
+    // The frames show the target halted after a Halt (or still halted
+    // after a Run sent twice): Run up, Halt down.
     virtual void ShowHalted() = 0;
+    // The frames show the target running after a Halt sent twice: Halt up,
+    // Run down.
+    virtual void ShowRunning() = 0;
+    // A request found no moment to go within kRequestPatience while frames
+    // came, and was given up.
+    virtual void ReportRequestNotSent() = 0;
 };
 
 // Whether the pass knows where the target's frames start on the line. It
@@ -36,9 +44,13 @@ public:
 // between two frames, and reads the next frame without showing it: when it
 // ends where its header says and the line falls quiet again, frames start
 // with the byte after it.
+//
+// While it knows, it also learns the target's listening gap (ListeningGap),
+// by which it judges how long after a frame a request may still go.
 struct LineStep {
     enum class Where { Unknown, Quiet, InStep };
     Where where = Where::Unknown;
+    ListeningGap gap;
     bool Known() const { return where == Where::InStep; }
 };
 

@@ -5,7 +5,20 @@
 // survives stopping and restarting the exchange. Everything runs on one
 // thread and the handlers run only between two passes, so nothing is locked.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+
+// A request that went out and whose effect the next frame shows: Halt and
+// Run in the halted flag, a window read in the count and the memory flag.
+// Until a frame shows it the host does not take it as done: an answer that
+// came late, or a header read in its place, says nothing of what the target
+// did. The run state and the window are awaited apart, since a Halt made
+// right after a read changes nothing of the window.
+struct AwaitedEffect {
+    std::uint8_t code = 0; // the command byte that went out
+    bool resent = false;   // it is the second attempt
+};
 
 struct ExchangeState {
     bool RequestPending = false;
@@ -16,4 +29,16 @@ struct ExchangeState {
     std::uint16_t WriteAddress = 0; // address of the last write request made
     bool RamWindow2 = false;        // RAM frames go to window 2
     bool LastReadWasEeprom = false; // the last read request sent was an EEPROM read
+
+    // When the waiting request was made: one that finds no moment to go
+    // within kRequestPatience while frames come is given up, and the user
+    // is told.
+    std::chrono::steady_clock::time_point RequestMadeAt{};
+    // The waiting request is the one resend of a request the frames showed
+    // had not taken effect.
+    bool RequestIsResend = false;
+    std::optional<AwaitedEffect> AwaitedRunState; // a Halt or Run sent
+    std::optional<AwaitedEffect> AwaitedWindow;   // a window read sent
 };
+
+inline constexpr std::chrono::seconds kRequestPatience{1};

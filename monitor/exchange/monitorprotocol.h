@@ -47,30 +47,68 @@ FrameHeader DecodeFrameHeader(std::uint8_t header);
 using FramePositionHandler = std::function<void(int position, std::optional<std::uint8_t> byte)>;
 using FrameHeaderHandler = std::function<void(const FrameHeader&)>;
 
+// A frame as the link had it.
+struct ReceivedFrame {
+    FrameHeader header;
+    bool whole = true; // every data byte came in time
+    // The frame's last byte came after this moment (ByteTiming::cameAfter):
+    // the earliest the frame may have ended, as far as the host can tell.
+    MonitorLink::Clock::time_point endCameAfter{};
+    // Where the host was waiting when the bytes came, it knows when: when
+    // the frame's last byte came, and when its header had crossed the line.
+    // A byte that came with later bytes of its frame (in one piece, or in
+    // one packet) crossed the line at least one byte time per later byte
+    // before them, so that can be well before the host had the header.
+    std::optional<MonitorLink::Clock::time_point> endCame;
+    std::optional<MonitorLink::Clock::time_point> headerCrossed;
+};
+
 // Waits for a header; with none, there is no frame and nothing is handed
 // over. Otherwise the header and then every position are handed over each
 // as soon as it is read, so the caller can show a byte before the next is
 // read. A late byte is skipped, never waited for again.
-std::optional<FrameHeader> ReceiveFrame(MonitorLink& link, const FrameHeaderHandler& onHeader,
-                                        const FramePositionHandler& onPosition);
+std::optional<ReceivedFrame> ReceiveFrame(MonitorLink& link, const FrameHeaderHandler& onHeader,
+                                          const FramePositionHandler& onPosition);
 
-// The target listens for a command only for a short gap after each frame.
-// A request starts only this soon after the frame's last byte arrived, so
-// that its command byte is on the line well inside that gap; later it
-// waits for the next frame.
-inline constexpr std::chrono::microseconds kRequestWindow{1500};
+// The longest a USB serial adapter holds received bytes before it hands
+// them to the PC (its latency timer).
+inline constexpr std::chrono::milliseconds kLargestAdapterLatency{16};
+// How long the host waits for an answer: the target answers within the
+// read time-out, and the answer may then wait in the adapter.
+inline constexpr std::chrono::milliseconds kAnswerWait = kLinkReadTimeout + kLargestAdapterLatency;
 
 struct RequestOutcome {
     bool sent = false;            // the command byte went out
     bool commandAnswered = false; // and was answered in time
     bool allAnswered = false;     // every byte that went out was answered in time
+    // The command met a frame on its way: what came back was the frame, not
+    // an answer. The target drops a byte that comes while it sends, so the
+    // request was not carried out.
+    bool metAFrame = false;
+    // How much later than the line allows the command's answer reached the
+    // host (the adapter's latency, and the host's own).
+    std::optional<MonitorLink::Clock::duration> answerLatency;
+    // After the last answer the line stayed quiet for as long as bytes are
+    // ever apart inside a frame. When it did not, the last "answer" may
+    // have been a frame's header: the host no longer knows where it is.
+    bool quietAfter = false;
 };
 
-// Sends a request right after a frame: the command byte (only within
-// kRequestWindow of the frame's end), then for reads and writes the address
-// byte, then for writes the data byte, each only after the previous one was
-// answered within kLinkReadTimeout.
-RequestOutcome SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t address, std::uint8_t data);
+// Sends a request right after a frame: the command byte, unless the next
+// frame has begun to come or the link's clock has passed `deadline`; then
+// for reads and writes the address byte, then for writes the data byte,
+// each only after the previous one was answered within kAnswerWait.
+//
+// The target answers each byte alone and sends nothing else until the
+// request is complete. So when more than the answer comes before the next
+// byte of the request goes (the host looks for as long as the line's bytes
+// are ever apart inside a frame), what came was the next frame, not an
+// answer: the command met the frame on its way, and the request stops
+// there (RequestOutcome::metAFrame). After the last answer the host looks
+// once more, which tells it whether what it took for that answer may have
+// been a header (RequestOutcome::quietAfter).
+RequestOutcome SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t address, std::uint8_t data,
+                           std::optional<MonitorLink::Clock::time_point> deadline = std::nullopt);
 
 // Drops whatever waits on the line and then waits until it has been quiet
 // for longer than its bytes are ever apart inside a frame: the next byte is
@@ -81,6 +119,10 @@ bool AwaitQuietLine(MonitorLink& link);
 // Whether the line is quiet once more right now, for as long as
 // AwaitQuietLine asks, with nothing dropped.
 bool LineStaysQuiet(MonitorLink& link);
+
+// Whether no byte comes within `wait` and none waits; a byte that comes is
+// read (and so dropped).
+bool NothingFollowsWithin(MonitorLink& link, std::chrono::microseconds wait);
 
 enum class FrameCheck {
     NoHeader,  // nothing came: the line is still quiet

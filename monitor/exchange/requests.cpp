@@ -6,12 +6,27 @@
 #include <algorithm>
 
 namespace {
+// A new request replaces the waiting one, and the check of an earlier one
+// of its kind: what the user asks now is what counts.
 void Make(ExchangeState& state, std::uint8_t code)
 {
     state.RequestCode = code;
     state.RequestPending = true;
+    state.RequestMadeAt = std::chrono::steady_clock::now();
+    state.RequestIsResend = false;
+    if (auto* awaited = AwaitedSlotFor(state, code))
+        awaited->reset();
 }
 } // namespace
+
+std::optional<AwaitedEffect>* AwaitedSlotFor(ExchangeState& state, std::uint8_t code)
+{
+    if (IsReadCommand(code))
+        return &state.AwaitedWindow;
+    if (code == CmdRun || code == CmdHalt || code == CmdStep)
+        return &state.AwaitedRunState;
+    return nullptr;
+}
 
 int CountFromText(const QString& countText)
 {

@@ -25,3 +25,8 @@ void RequestEepromWrite(ExchangeState& state, const QString& addressText, const 
 int CountFromText(const QString& countText);
 // The value of an address field, held to 0x000..0x1FF.
 int AddressFromText(const QString& addressText);
+
+// Where the effect of a request of this code is awaited once it has gone:
+// Run, Halt and Step in the run state, reads in the window; writes nowhere
+// (null).
+std::optional<AwaitedEffect>* AwaitedSlotFor(ExchangeState& state, std::uint8_t code);

@@ -16,6 +16,8 @@ inline constexpr std::chrono::milliseconds kLinkReadTimeout{20};
 
 class MonitorLink {
 public:
+    using Clock = std::chrono::steady_clock;
+
     virtual ~MonitorLink() = default;
 
     // Applies the line settings: the baud rate, 8 data bits, no parity,
@@ -52,6 +54,24 @@ public:
         return ReadLinkByteWithin(wait);
     }
 
+    // What the link knows of when a byte came: a line brings bytes one by
+    // one, a USB adapter in packets up to 16 ms late, a pseudo-terminal in
+    // one piece, and the host is not always looking.
+    struct ByteTiming {
+        // It came after this moment: the link had looked and found nothing
+        // then. For a byte the link was waiting for, the moment the wait
+        // ended: then it came at this moment.
+        Clock::time_point cameAfter{};
+        // The link had it: the moment a wait for it ended, or the moment the
+        // link looked and found it already there. Bytes handed over together
+        // are seen together.
+        Clock::time_point seenAt{};
+        // It ended a wait for input: the link knows when it came.
+        bool waitedFor = false;
+    };
+    // Of the byte the last read yielded.
+    virtual ByteTiming LastByteTiming() const = 0;
+
     // Bytes received and not yet read: those the link holds and those the
     // system holds behind it.
     virtual int BytesWaiting() = 0;
@@ -62,12 +82,13 @@ public:
     // Hands one byte to the line; its outcome is not examined.
     virtual void WriteLinkByte(std::uint8_t byte) = 0;
 
-    // Hands one byte to the line only while the quiet after the last byte
-    // read is fresh: nothing further waits, and no more than `window` has
-    // passed since that byte arrived, as far as the link can tell (a host
-    // that was not running for a while cannot know and does not send).
-    // Yields whether the byte went out.
-    virtual bool WriteLinkByteWithin(std::uint8_t byte, std::chrono::microseconds window) = 0;
+    // Hands one byte to the line unless a byte from the target waits (the
+    // next frame has begun) or the link's clock has passed `deadline`; with
+    // no deadline only the first holds it back. The look at the input and
+    // at the clock are the last things done before the byte goes. Yields
+    // when the byte went out, on the link's clock, or nothing when it did not.
+    virtual std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
+                                                                 std::optional<Clock::time_point> deadline) = 0;
 
     // How long one byte (start bit, 8 data bits, stop bit) takes on the line.
     virtual std::chrono::microseconds ByteTime() const = 0;
@@ -85,10 +106,14 @@ public:
     void Configure(std::int32_t) override {}
     void ClosePort() override {}
     std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override;
+    ByteTiming LastByteTiming() const override { return {}; }
     int BytesWaiting() override { return 0; }
     void DiscardWaitingInput() override {}
     void WriteLinkByte(std::uint8_t) override {}
-    bool WriteLinkByteWithin(std::uint8_t, std::chrono::microseconds) override { return false; }
+    std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t, std::optional<Clock::time_point>) override
+    {
+        return std::nullopt;
+    }
     std::chrono::microseconds ByteTime() const override;
     void SetRts(bool) override {}
     void SetDtr(bool) override {}

@@ -1,10 +1,13 @@
 #include "monitor/link/serialmonitorlink.h"
 
+#include "monitor/link/runqueuedelay.h"
+
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr qint64 kInputQueueBytes = 256;
@@ -15,6 +18,14 @@ timespec TimespecOf(std::chrono::nanoseconds span)
     return timespec{static_cast<time_t>(seconds.count()), static_cast<long>((span - seconds).count())};
 }
 } // namespace
+
+SerialMonitorLink::SerialMonitorLink()
+{
+    // The port object reads what comes while the window processes its
+    // events; the link takes it over at once, so the bytes keep the moment
+    // the host had them.
+    QObject::connect(&m_port, &QSerialPort::readyRead, [this] { TakeInPortBuffer(); });
+}
 
 bool SerialMonitorLink::Open(const QString& device)
 {
@@ -40,13 +51,15 @@ void SerialMonitorLink::Configure(std::int32_t baudRate)
     m_port.setDataTerminalReady(false);
     m_port.setRequestToSend(false);
     m_port.setReadBufferSize(kInputQueueBytes);
-    m_port.clear(QSerialPort::AllDirections);
+    DiscardWaitingInput();
+    m_port.clear(QSerialPort::Output);
 }
 
 void SerialMonitorLink::ClosePort()
 {
     if (m_port.isOpen())
         m_port.close();
+    m_input.clear();
 }
 
 std::optional<std::uint8_t> SerialMonitorLink::ReadLinkByteWithin(std::chrono::microseconds wait)
@@ -59,69 +72,93 @@ std::optional<std::uint8_t> SerialMonitorLink::ReadAnswerWithin(std::chrono::mic
     return Read(wait, true);
 }
 
-std::optional<std::uint8_t> SerialMonitorLink::Read(std::chrono::microseconds wait, bool onlyIfSeenInTime)
+std::optional<std::uint8_t> SerialMonitorLink::Read(std::chrono::microseconds wait, bool onlyIfCameInTime)
 {
     const auto deadline = Clock::now() + wait;
     if (!m_port.isOpen()) {
         std::this_thread::sleep_until(deadline);
         return std::nullopt;
     }
-    char byte = 0;
-    if (m_port.bytesAvailable() > 0 && m_port.getChar(&byte)) {
-        NoteByteRead();
-        return static_cast<std::uint8_t>(byte);
+    TakeInWhatWaits();
+    if (m_input.empty()) {
+        switch (WaitForInput(deadline)) {
+        case Input::None:
+            return std::nullopt;
+        case Input::Failed:
+            // A port that has gone away fails at once; waiting out the time
+            // keeps the exchange at its pace instead of spinning.
+            std::this_thread::sleep_until(deadline);
+            return std::nullopt;
+        case Input::Ready:
+            TakeInWhatWaits(true);
+            break;
+        }
+        if (m_input.empty()) {
+            std::this_thread::sleep_until(deadline);
+            return std::nullopt;
+        }
     }
-    switch (WaitForInput(deadline)) {
-    case Input::None:
+    const SeenByte first = m_input.front();
+    const auto cameBy = first.timing.waitedFor ? first.timing.cameAfter : first.timing.seenAt;
+    if (onlyIfCameInTime && cameBy > deadline)
         return std::nullopt;
-    case Input::Failed:
-        // A port that has gone away fails at once; waiting out the time
-        // keeps the exchange at its pace instead of spinning.
-        std::this_thread::sleep_until(deadline);
-        return std::nullopt;
-    case Input::Ready:
-        break;
-    }
-    if (onlyIfSeenInTime && Clock::now() > deadline)
-        return std::nullopt;
-    if (::read(static_cast<int>(m_port.handle()), &byte, 1) != 1) {
-        std::this_thread::sleep_until(deadline);
-        return std::nullopt;
-    }
-    NoteByteRead();
-    return static_cast<std::uint8_t>(byte);
+    m_input.pop_front();
+    m_lastTiming = first.timing;
+    return first.byte;
 }
 
-// The bytes read since the input was last seen empty arrived after that
-// moment, and no faster than the line carries them.
-void SerialMonitorLink::NoteByteRead()
-{
-    m_lastByteNotBefore = m_inputSeenEmptyAt + m_bytesSinceSeenEmpty * ByteTime();
-    ++m_bytesSinceSeenEmpty;
-}
-
-// The port object holds nothing here. A first look without waiting tells
-// whether the system holds anything; when it does not, that moment is the
-// last one the input was seen empty.
 SerialMonitorLink::Input SerialMonitorLink::WaitForInput(Clock::time_point deadline)
 {
+    const auto start = Clock::now();
+    const auto rest = deadline - start;
+    if (rest <= Clock::duration::zero())
+        return Input::None;
     pollfd fd{static_cast<int>(m_port.handle()), POLLIN, 0};
-    const auto before = Clock::now();
-    int ready = ::poll(&fd, 1, 0);
+    const timespec timeout = TimespecOf(rest);
+    const auto delayBefore = RunQueueDelaySoFar();
+    const int ready = ::ppoll(&fd, 1, &timeout, nullptr);
+    m_waitEndedAt = std::max(start, Clock::now() - (RunQueueDelaySoFar() - delayBefore));
     if (ready == 0) {
-        m_inputSeenEmptyAt = before;
-        m_bytesSinceSeenEmpty = 0;
-        const auto rest = deadline - Clock::now();
-        if (rest <= Clock::duration::zero())
-            return Input::None;
-        const timespec timeout = TimespecOf(rest);
-        ready = ::ppoll(&fd, 1, &timeout, nullptr);
-        if (ready == 0)
-            return Input::None;
+        m_lookedAndFoundNothingAt = m_waitEndedAt;
+        return Input::None;
     }
     if (ready < 0 || (fd.revents & POLLIN) == 0)
         return Input::Failed;
     return Input::Ready;
+}
+
+// Everything the system holds now is seen at this moment. It came when the
+// wait for it ended, if the link was waiting; else at some moment since the
+// link last looked and found nothing. A wait ends when the input comes, not
+// when the thread gets to run again: on a busy machine that can be
+// milliseconds later, and the system's account of the delay
+// (RunQueueDelaySoFar) tells how many.
+void SerialMonitorLink::TakeInWhatWaits(bool waitEnded)
+{
+    TakeInPortBuffer();
+    const int count = SystemBytesWaiting();
+    const auto now = Clock::now();
+    if (count <= 0) {
+        m_lookedAndFoundNothingAt = now;
+        return;
+    }
+    std::vector<char> bytes(static_cast<std::size_t>(count));
+    const ssize_t got = ::read(static_cast<int>(m_port.handle()), bytes.data(), bytes.size());
+    const ByteTiming timing{waitEnded ? m_waitEndedAt : m_lookedAndFoundNothingAt, now, waitEnded};
+    for (ssize_t i = 0; i < got; ++i)
+        m_input.push_back(SeenByte{static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]), timing});
+}
+
+// The port object read these while the window processed its events; they
+// came at some moment since the link last looked.
+void SerialMonitorLink::TakeInPortBuffer()
+{
+    if (!m_port.isOpen() || m_port.bytesAvailable() <= 0)
+        return;
+    const QByteArray bytes = m_port.readAll();
+    const ByteTiming timing{m_lookedAndFoundNothingAt, Clock::now(), false};
+    for (const char byte : bytes)
+        m_input.push_back(SeenByte{static_cast<std::uint8_t>(byte), timing});
 }
 
 int SerialMonitorLink::SystemBytesWaiting() const
@@ -136,11 +173,12 @@ int SerialMonitorLink::BytesWaiting()
 {
     if (!m_port.isOpen())
         return 0;
-    return static_cast<int>(m_port.bytesAvailable()) + SystemBytesWaiting();
+    return static_cast<int>(m_input.size() + m_port.bytesAvailable()) + SystemBytesWaiting();
 }
 
 void SerialMonitorLink::DiscardWaitingInput()
 {
+    m_input.clear();
     if (!m_port.isOpen())
         return;
     m_port.clear(QSerialPort::Input);
@@ -155,14 +193,18 @@ void SerialMonitorLink::WriteLinkByte(std::uint8_t byte)
         [[maybe_unused]] const auto written = ::write(static_cast<int>(m_port.handle()), &byte, 1);
 }
 
-bool SerialMonitorLink::WriteLinkByteWithin(std::uint8_t byte, std::chrono::microseconds window)
+std::optional<MonitorLink::Clock::time_point> SerialMonitorLink::WriteLinkByteBefore(
+    std::uint8_t byte, std::optional<Clock::time_point> deadline)
 {
-    if (!m_port.isOpen() || BytesWaiting() > 0)
-        return false;
-    // The clock is read last, right before the byte goes.
-    if (Clock::now() - m_lastByteNotBefore > window)
-        return false;
-    return ::write(static_cast<int>(m_port.handle()), &byte, 1) == 1;
+    if (!m_port.isOpen())
+        return std::nullopt;
+    TakeInWhatWaits();
+    const auto now = Clock::now();
+    if (!m_input.empty() || (deadline && now > *deadline))
+        return std::nullopt;
+    if (::write(static_cast<int>(m_port.handle()), &byte, 1) != 1)
+        return std::nullopt;
+    return now;
 }
 
 std::chrono::microseconds SerialMonitorLink::ByteTime() const

@@ -4,17 +4,20 @@
 
 #include <QSerialPort>
 #include <chrono>
+#include <deque>
 
 // The monitor link on a serial device.
 //
-// Reads take the bytes the port object already holds first, then the
-// system's; the link notes the last moment it saw no input at all, since a
-// byte read after that moment arrived after it, and the line brings them no
-// faster than its rate. That is all a host can know of when a byte came,
-// and it is what the timed write and the answer read go by.
+// The link takes bytes from the system as soon as it looks and finds them
+// there, and keeps each with what it knows of when it came (ByteTiming): a
+// byte it was waiting for came when the wait ended; one it found already
+// there came at some moment since it last looked and found nothing. The
+// port object's own reading (it reads while the window processes its
+// events) is taken over the same way. That is all a host can know of when
+// a byte came, and it is what the exchange judges its requests' timing by.
 class SerialMonitorLink final : public MonitorLink {
 public:
-    SerialMonitorLink() = default;
+    SerialMonitorLink();
 
     // Obtains the device exclusively; false when it is absent or held.
     bool Open(const QString& device);
@@ -23,25 +26,33 @@ public:
     void ClosePort() override;
     std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override;
     std::optional<std::uint8_t> ReadAnswerWithin(std::chrono::microseconds wait) override;
+    ByteTiming LastByteTiming() const override { return m_lastTiming; }
     int BytesWaiting() override;
     void DiscardWaitingInput() override;
     void WriteLinkByte(std::uint8_t byte) override;
-    bool WriteLinkByteWithin(std::uint8_t byte, std::chrono::microseconds window) override;
+    std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
+                                                         std::optional<Clock::time_point> deadline) override;
     std::chrono::microseconds ByteTime() const override;
     void SetRts(bool high) override;
     void SetDtr(bool high) override;
 
 private:
-    using Clock = std::chrono::steady_clock;
+    struct SeenByte {
+        std::uint8_t byte;
+        ByteTiming timing;
+    };
     enum class Input { Ready, None, Failed };
 
-    std::optional<std::uint8_t> Read(std::chrono::microseconds wait, bool onlyIfSeenInTime);
+    std::optional<std::uint8_t> Read(std::chrono::microseconds wait, bool onlyIfCameInTime);
     Input WaitForInput(Clock::time_point deadline);
+    // `waitEnded`: the link was waiting for input until now.
+    void TakeInWhatWaits(bool waitEnded = false);
+    void TakeInPortBuffer();
     int SystemBytesWaiting() const;
-    void NoteByteRead();
 
     QSerialPort m_port;
-    Clock::time_point m_inputSeenEmptyAt{};
-    int m_bytesSinceSeenEmpty = 0;
-    Clock::time_point m_lastByteNotBefore{};
+    std::deque<SeenByte> m_input;
+    ByteTiming m_lastTiming;
+    Clock::time_point m_lookedAndFoundNothingAt{};
+    Clock::time_point m_waitEndedAt{}; // the last wait for input ended (the input came) then
 };

@@ -37,8 +37,15 @@ enum DemoAddress : int {
 
 VirtualTarget::VirtualTarget(VirtualTargetOptions options)
     : m_options(options)
+    , m_latencyDraw(options.latencySeed)
 {
     m_eeprom.fill(0xFF);
+}
+
+void VirtualTarget::SetOptions(const VirtualTargetOptions& options)
+{
+    m_options = options;
+    m_latencyDraw.seed(options.latencySeed);
 }
 
 void VirtualTarget::SetBaudRate(std::int32_t baudRate)
@@ -58,7 +65,7 @@ void VirtualTarget::SetPower(bool on, TimePoint now)
     AdvanceTo(now);
     if (on == Powered())
         return;
-    m_output.clear();
+    DiscardPendingOutput();
     m_command.clear();
     if (!on) {
         m_phase = Phase::Off;
@@ -129,6 +136,12 @@ std::optional<std::uint8_t> VirtualTarget::TakeArrivedByte(TimePoint now)
     return byte;
 }
 
+void VirtualTarget::DiscardPendingOutput()
+{
+    m_output.clear();
+    m_packetDelivery.reset();
+}
+
 int VirtualTarget::BytesArrivedBy(TimePoint now) const
 {
     return static_cast<int>(std::count_if(m_output.begin(), m_output.end(),
@@ -166,10 +179,8 @@ void VirtualTarget::Receive(std::uint8_t byte, TimePoint arrival)
     const bool unanswered = m_options.commandUnanswered && m_command.size() == 1;
     const TimePoint answered = arrival + m_options.answerDelay + ByteTime();
     m_lastAnswer.reset();
-    if (!unanswered && !m_options.silent) {
-        Send(byte, answered);
-        m_lastAnswer = answered;
-    }
+    if (!unanswered)
+        m_lastAnswer = Send(byte, answered);
     const std::uint8_t code = m_command.front();
     const std::size_t length = code >= 0xC0 ? 3 : code >= 0x80 ? 2 : 1;
     if (m_command.size() < length) {
@@ -178,6 +189,9 @@ void VirtualTarget::Receive(std::uint8_t byte, TimePoint arrival)
         return;
     }
     Execute(m_command);
+    m_executedLog.push_back(ExecutedCommand{m_command, arrival});
+    if (m_executedLog.size() > kLogLength)
+        m_executedLog.pop_front();
     m_command.clear();
     m_phase = Phase::Pausing;
     m_phaseEnd = answered + m_options.frameGap;
@@ -232,35 +246,56 @@ void VirtualTarget::StartFrame(TimePoint start)
     if (m_running)
         StepProgram();
     const auto byteTime = ByteTime();
-    // A frame that would not fit the host's queue is lost whole, so what the
-    // host finds there later still starts with a header.
-    const bool fits = m_output.size() + static_cast<std::size_t>(m_windowCount) + 1 <= kHostQueueBytes;
+    SentFrame record{start, start, start, {FrameHeader()}};
+    for (int k = 0; k < m_windowCount; ++k)
+        record.bytes.push_back(m_windowEeprom ? Eeprom(m_windowStart + k) : Ram(m_windowStart + k));
+    // When each byte has crossed the line: back to back, but for a late one.
+    std::vector<TimePoint> crossed;
     TimePoint arrival = start + byteTime;
-    if (fits)
-        Send(FrameHeader(), arrival);
+    crossed.push_back(arrival);
     for (int k = 0; k < m_windowCount; ++k) {
         arrival += byteTime;
         if (m_options.lateDataPosition == k)
             arrival += m_options.lateBy;
-        const int address = m_windowStart + k;
-        if (fits)
-            Send(m_windowEeprom ? Eeprom(address) : Ram(address), arrival);
+        crossed.push_back(arrival);
+    }
+    record.end = arrival;
+    // A frame that would not fit the host's queue is lost whole, so what the
+    // host finds there later still starts with a header.
+    const bool fits = m_output.size() + record.bytes.size() <= kHostQueueBytes;
+    for (std::size_t i = 0; fits && i < record.bytes.size(); ++i) {
+        const auto delivered = Send(record.bytes[i], m_options.wholeFrames ? record.end : crossed[i]);
+        record.delivered = delivered.value_or(record.end);
     }
     ++m_framesSent;
     m_phase = Phase::Sending;
-    m_phaseEnd = arrival;
-    m_lastFrameEnd = arrival;
-    SentFrame record{start, arrival, {FrameHeader()}};
-    for (int k = 0; k < m_windowCount; ++k)
-        record.bytes.push_back(m_windowEeprom ? Eeprom(m_windowStart + k) : Ram(m_windowStart + k));
+    m_phaseEnd = record.end;
+    m_lastFrameEnd = record.end;
     m_frameLog.push_back(std::move(record));
     if (m_frameLog.size() > kLogLength)
         m_frameLog.pop_front();
 }
 
-void VirtualTarget::Send(std::uint8_t byte, TimePoint arrival)
+std::optional<VirtualTarget::TimePoint> VirtualTarget::Send(std::uint8_t byte, TimePoint crossed)
 {
     if (m_options.silent || m_output.size() >= kHostQueueBytes)
-        return;
-    m_output.emplace_back(arrival, byte);
+        return std::nullopt;
+    const TimePoint delivered = DeliveryTime(crossed);
+    m_output.emplace_back(delivered, byte);
+    return delivered;
+}
+
+// Packets reach the host in the order they were opened, and a byte joins
+// the open packet while it has not been handed over, so bytes reach the
+// host in the order they crossed the line.
+VirtualTarget::TimePoint VirtualTarget::DeliveryTime(TimePoint crossed)
+{
+    if (m_options.latencyMax <= Clock::duration::zero())
+        return crossed;
+    if (m_packetDelivery && crossed <= *m_packetDelivery)
+        return *m_packetDelivery;
+    const auto lowest = std::min(m_options.latencyMin, m_options.latencyMax).count();
+    std::uniform_int_distribution<std::int64_t> latency(lowest, m_options.latencyMax.count());
+    m_packetDelivery = crossed + std::chrono::microseconds(latency(m_latencyDraw));
+    return *m_packetDelivery;
 }

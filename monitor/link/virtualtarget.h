@@ -12,14 +12,23 @@
 //
 // The model is driven by the time of the caller: a byte the host sends is
 // handed over with the time it has fully arrived, and bytes for the host are
-// taken once their arrival time has come. Between frames a small demo
-// program runs one step per frame while the target runs.
+// taken once they have reached it. Between frames a small demo program runs
+// one step per frame while the target runs.
+//
+// How bytes reach the host is the adapter's business, not the line's: a
+// serial port on the mainboard hands each byte over as soon as it has
+// crossed the line; a pseudo-terminal may hand over a frame in one piece;
+// a USB serial adapter collects what crosses the line and hands it over in
+// packets, up to its latency timer (16 ms by default) late. The options
+// below give each of these; the target's own timing (when it sends, when it
+// listens) stays on the line's clock whatever the host sees of it.
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <random>
 #include <vector>
 
 struct VirtualTargetOptions {
@@ -36,14 +45,32 @@ struct VirtualTargetOptions {
     std::chrono::microseconds frameGap{std::chrono::milliseconds(3)};
     // How much later than at once every byte of a command is answered.
     std::chrono::microseconds answerDelay{0};
+    // The bytes of a frame reach the host together, once the last of them
+    // has crossed the line.
+    bool wholeFrames = false;
+    // Bytes reach the host in packets: a packet opens with the first byte
+    // that crosses the line while none is open, takes every byte that
+    // crosses the line until it is handed over, and is handed over this much
+    // after it opened, drawn afresh for each packet between the two bounds
+    // (none when the upper bound is 0).
+    std::chrono::microseconds latencyMin{0};
+    std::chrono::microseconds latencyMax{0};
+    std::uint32_t latencySeed = 1;
 };
 
 // What the target saw of the host, for tests and measurements: each frame
 // it sent, and each byte it received with the moment it had fully arrived.
 struct SentFrame {
-    std::chrono::steady_clock::time_point start; // the header begins
-    std::chrono::steady_clock::time_point end;   // the last byte has arrived at the host
-    std::vector<std::uint8_t> bytes;             // header and data
+    std::chrono::steady_clock::time_point start;     // the header begins
+    std::chrono::steady_clock::time_point end;       // the last byte has crossed the line
+    std::chrono::steady_clock::time_point delivered; // ... and has reached the host
+    std::vector<std::uint8_t> bytes;                 // header and data
+};
+
+// A command the target carried out, and when its last byte arrived.
+struct ExecutedCommand {
+    std::vector<std::uint8_t> bytes;
+    std::chrono::steady_clock::time_point arrival;
 };
 
 struct ReceivedByte {
@@ -76,7 +103,7 @@ public:
     explicit VirtualTarget(VirtualTargetOptions options = {});
 
     const VirtualTargetOptions& Options() const { return m_options; }
-    void SetOptions(const VirtualTargetOptions& options) { m_options = options; }
+    void SetOptions(const VirtualTargetOptions& options);
 
     // A rate that is not positive leaves the line as it was, as a port
     // refuses such a setting.
@@ -99,12 +126,12 @@ public:
     // changes what it does; nothing when it is switched off.
     std::optional<TimePoint> NextEventTime() const;
 
-    // A byte for the host whose arrival time has come by `now`.
+    // A byte for the host that has reached it by `now`.
     std::optional<std::uint8_t> TakeArrivedByte(TimePoint now);
 
     // Drops every byte on its way to the host (a purge of the host's queue).
-    void DiscardPendingOutput() { m_output.clear(); }
-    // Bytes on their way to the host that have arrived by `now`.
+    void DiscardPendingOutput();
+    // Bytes on their way to the host that have reached it by `now`.
     int BytesArrivedBy(TimePoint now) const;
 
     bool Running() const { return m_running; }
@@ -121,6 +148,7 @@ public:
     static constexpr std::size_t kLogLength = 20000;
     const std::deque<SentFrame>& FrameLog() const { return m_frameLog; }
     const std::deque<ReceivedByte>& ReceivedLog() const { return m_receivedLog; }
+    const std::deque<ExecutedCommand>& ExecutedLog() const { return m_executedLog; }
 
 private:
     enum class Phase { Off, Sending, Listening, InCommand, Pausing };
@@ -128,7 +156,11 @@ private:
     void StartFrame(TimePoint start);
     void StepProgram();
     void Execute(const std::vector<std::uint8_t>& command);
-    void Send(std::uint8_t byte, TimePoint arrival);
+    // `crossed`: the byte has crossed the line (or, for a frame that reaches
+    // the host in one piece, the whole frame has). Yields when it reaches
+    // the host, or nothing when it is lost.
+    std::optional<TimePoint> Send(std::uint8_t byte, TimePoint crossed);
+    TimePoint DeliveryTime(TimePoint crossed);
     void Record(std::uint8_t byte, TimePoint arrival, ReceivedByte::When when);
     std::uint8_t FrameHeader() const;
 
@@ -137,11 +169,14 @@ private:
     Phase m_phase = Phase::Off;
     TimePoint m_now{};
     TimePoint m_phaseEnd{};
-    std::deque<std::pair<TimePoint, std::uint8_t>> m_output;
+    std::deque<std::pair<TimePoint, std::uint8_t>> m_output; // reaches the host, byte
+    std::optional<TimePoint> m_packetDelivery; // the open packet is handed over then
+    std::minstd_rand m_latencyDraw;
     std::vector<std::uint8_t> m_command;
     std::vector<std::uint8_t> m_commandLog;
     std::deque<SentFrame> m_frameLog;
     std::deque<ReceivedByte> m_receivedLog;
+    std::deque<ExecutedCommand> m_executedLog;
     TimePoint m_lastFrameEnd{};
     std::optional<TimePoint> m_lastAnswer;
 

@@ -57,16 +57,21 @@ std::optional<std::uint8_t> VirtualTargetLink::ReadLinkByteWithin(std::chrono::m
     }
 }
 
+// The host writes right after a read. The time it spent in between
+// (showing the frame, testing breaks) is its own thread's, which it shares
+// with the target here: the target does not see it, so a slow pass never
+// makes a request miss the target's listening gap. (The real-time tests
+// serve the target on a pseudo-terminal, where the host's time counts.)
+VirtualTarget::TimePoint VirtualTargetLink::SendingTime() const
+{
+    return std::min(VirtualTarget::Clock::now(), m_lastReadAt);
+}
+
 void VirtualTargetLink::WriteLinkByte(std::uint8_t byte)
 {
     if (!m_open)
         return;
-    // The host writes right after a read. The time it spent in between
-    // (showing the frame, testing breaks) is its own thread's, which it
-    // shares with the target here: the target does not see it, so a slow
-    // pass never makes a request miss the target's listening gap.
-    const auto sent = std::min(VirtualTarget::Clock::now(), m_lastReadAt);
-    const auto arrival = std::max(sent, m_lineFreeAt) + m_target->ByteTime();
+    const auto arrival = std::max(SendingTime(), m_lineFreeAt) + m_target->ByteTime();
     m_lineFreeAt = arrival;
     m_target->Receive(byte, arrival);
 }
@@ -86,14 +91,14 @@ void VirtualTargetLink::DiscardWaitingInput()
     m_lastReadAt = now;
 }
 
-bool VirtualTargetLink::WriteLinkByteWithin(std::uint8_t byte, std::chrono::microseconds)
+std::optional<MonitorLink::Clock::time_point> VirtualTargetLink::WriteLinkByteBefore(
+    std::uint8_t byte, std::optional<Clock::time_point> deadline)
 {
-    // The host's own time is not seen by the target (see WriteLinkByte), so
-    // the quiet after a frame is always fresh here unless more has come.
-    if (!m_open || BytesWaiting() > 0)
-        return false;
+    const auto sent = SendingTime();
+    if (!m_open || BytesWaiting() > 0 || (deadline && sent > *deadline))
+        return std::nullopt;
     WriteLinkByte(byte);
-    return true;
+    return sent;
 }
 
 std::chrono::microseconds VirtualTargetLink::ByteTime() const

@@ -20,10 +20,12 @@ public:
     void Configure(std::int32_t baudRate) override;
     void ClosePort() override;
     std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override;
+    ByteTiming LastByteTiming() const override { return {m_lastReadAt, m_lastReadAt, true}; }
     int BytesWaiting() override;
     void DiscardWaitingInput() override;
     void WriteLinkByte(std::uint8_t byte) override;
-    bool WriteLinkByteWithin(std::uint8_t byte, std::chrono::microseconds window) override;
+    std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
+                                                         std::optional<Clock::time_point> deadline) override;
     std::chrono::microseconds ByteTime() const override;
     void SetRts(bool high) override;
     void SetDtr(bool) override {}
@@ -31,6 +33,9 @@ public:
     VirtualTarget& Target() { return *m_target; }
 
 private:
+    // The moment a byte written now leaves the host (see WriteLinkByte).
+    VirtualTarget::TimePoint SendingTime() const;
+
     std::shared_ptr<VirtualTarget> m_target;
     bool m_open = true;
     VirtualTarget::TimePoint m_lineFreeAt{};

@@ -1,5 +1,7 @@
 #include "monitor/link/virtualtargetptyserver.h"
 
+#include "monitor/link/runqueuedelay.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // The longest the server sleeps before it looks at its stop flag again.
@@ -84,14 +87,23 @@ void VirtualTargetPtyServer::FollowHostBaudRate()
         m_target.SetPower(true, m_targetTime);
 }
 
-void VirtualTargetPtyServer::ReceiveWaitingInput()
+VirtualTarget::TimePoint VirtualTargetPtyServer::TargetNow()
+{
+    std::lock_guard lock(m_mutex);
+    return std::max(m_targetTime, VirtualTarget::Clock::now() - m_lag);
+}
+
+// The server wakes as soon as the host has written, so a byte found now
+// began to cross the line now (or once the byte before it had crossed), and
+// reaches the target one byte time later, as on a real line.
+void VirtualTargetPtyServer::ReceiveWaitingInput(VirtualTarget::TimePoint now)
 {
     unsigned char buffer[64];
     const ssize_t count = read(m_master, buffer, sizeof buffer);
-    // The bytes came after the last look at the input, when the target's
-    // clock stood where it stands now.
-    for (ssize_t i = 0; i < count; ++i)
-        m_target.Receive(buffer[i], m_targetTime);
+    for (ssize_t i = 0; i < count; ++i) {
+        m_inputLineFree = std::max(now, m_inputLineFree) + m_target.ByteTime();
+        m_target.Receive(buffer[i], m_inputLineFree);
+    }
 }
 
 // The target runs on a clock of its own that follows the real one, except
@@ -100,38 +112,50 @@ void VirtualTargetPtyServer::ReceiveWaitingInput()
 // back to that byte's time. A server that was not scheduled for a while
 // (a busy machine) then never moves the target past its listening gap
 // behind the host's back. Lateness within kTolerableLateness is let pass.
+void VirtualTargetPtyServer::SendDueOutput(VirtualTarget::TimePoint realNow, VirtualTarget::TimePoint targetNow)
+{
+    auto next = m_target.NextEventTime();
+    while (next && *next <= targetNow) {
+        m_target.AdvanceTo(*next);
+        m_targetTime = std::max(m_targetTime, *next);
+        // What reaches the host at one moment goes in one write, so that a
+        // packet or a whole frame arrives in one piece.
+        std::vector<unsigned char> due;
+        while (const auto byte = m_target.TakeArrivedByte(*next))
+            due.push_back(*byte);
+        // A full queue on the host's side loses what does not fit, as an overrun does.
+        if (!due.empty())
+            [[maybe_unused]] const auto written = write(m_master, due.data(), due.size());
+        if (!due.empty() && realNow - m_lag > *next + kTolerableLateness) {
+            m_lag = realNow - *next;
+            return; // the target's time stops at the byte that went out late
+        }
+        next = m_target.NextEventTime();
+    }
+    m_targetTime = std::max(m_targetTime, targetNow);
+}
+
+// The host's bytes came when the server's wait for them ended, not when
+// its thread next got to run: on a busy machine that can be milliseconds
+// later, and the system's account of the delay (RunQueueDelaySoFar) tells
+// how many. A UART has a byte when it arrives whatever its program is doing;
+// dating it by the thread's wake-up would blame the host for the server's
+// own scheduling. Never earlier than the wait began. Input found without a
+// wait came at some moment since the last look, and is dated now.
 void VirtualTargetPtyServer::Serve()
 {
     using Clock = VirtualTarget::Clock;
-    Clock::duration lag{};
     m_targetTime = Clock::now();
+    std::optional<Clock::time_point> inputCame;
     while (!m_stop) {
         auto sleep = std::chrono::duration_cast<Clock::duration>(kLongestSleep);
         {
             std::lock_guard lock(m_mutex);
             FollowHostBaudRate();
-            ReceiveWaitingInput();
             const auto realNow = Clock::now();
-            const auto targetNow = std::max(m_targetTime, realNow - lag);
-            auto next = m_target.NextEventTime();
-            while (next && *next <= targetNow) {
-                m_target.AdvanceTo(*next);
-                m_targetTime = std::max(m_targetTime, *next);
-                bool wrote = false;
-                while (const auto byte = m_target.TakeArrivedByte(*next)) {
-                    const auto value = static_cast<unsigned char>(*byte);
-                    wrote = true;
-                    if (write(m_master, &value, 1) != 1)
-                        break; // the host's queue is full: the byte is lost, as on an overrun
-                }
-                if (wrote && realNow - lag > *next + kTolerableLateness) {
-                    lag = realNow - *next;
-                    break; // the target's time stops at the byte that went out late
-                }
-                next = m_target.NextEventTime();
-            }
-            if (!next || *next > targetNow)
-                m_targetTime = std::max(m_targetTime, targetNow);
+            SendDueOutput(realNow, std::max(m_targetTime, inputCame.value_or(realNow) - m_lag));
+            ReceiveWaitingInput(m_targetTime);
+            SendDueOutput(realNow, std::max(m_targetTime, realNow - m_lag));
             if (const auto upcoming = m_target.NextEventTime())
                 sleep = std::clamp(*upcoming - m_targetTime, Clock::duration::zero(), sleep);
         }
@@ -139,6 +163,11 @@ void VirtualTargetPtyServer::Serve()
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sleep);
         const timespec timeout{static_cast<time_t>(seconds.count()),
                                static_cast<long>(std::chrono::nanoseconds(sleep - seconds).count())};
-        ppoll(&fd, 1, &timeout, nullptr);
+        const auto delayBefore = RunQueueDelaySoFar();
+        const auto waitBegan = Clock::now();
+        const int ready = ppoll(&fd, 1, &timeout, nullptr);
+        inputCame.reset();
+        if (ready > 0 && (fd.revents & POLLIN) != 0)
+            inputCame = std::max(waitBegan, Clock::now() - (RunQueueDelaySoFar() - delayBefore));
     }
 }

@@ -31,12 +31,15 @@ public:
     void Vanish();
 
     // The target's own clock, which stands still while the server runs late
-    // (see Serve): the times in the target's logs are on this clock.
+    // (see Serve): the times in the target's logs are on this clock. This is
+    // where it stood when the server last looked.
     VirtualTarget::TimePoint TargetTime()
     {
         std::lock_guard lock(m_mutex);
         return m_targetTime;
     }
+    // Where the target's clock stands now.
+    VirtualTarget::TimePoint TargetNow();
 
     template <typename Function>
     auto WithTarget(Function function)
@@ -47,12 +50,15 @@ public:
 
 private:
     void Serve();
-    void ReceiveWaitingInput();
+    void SendDueOutput(VirtualTarget::TimePoint realNow, VirtualTarget::TimePoint targetNow);
+    void ReceiveWaitingInput(VirtualTarget::TimePoint now);
     void FollowHostBaudRate();
 
     std::mutex m_mutex;
     VirtualTarget m_target;
     VirtualTarget::TimePoint m_targetTime{};
+    VirtualTarget::Clock::duration m_lag{}; // how far the target's clock stays behind the real one
+    VirtualTarget::TimePoint m_inputLineFree{}; // the host's last byte has crossed the line
     int m_master = -1;
     int m_slave = -1;
     QString m_devicePath;

@@ -1,5 +1,6 @@
 #include "monitor/window/monitorwindow.h"
 
+#include "common/hotkeyqueue.h"
 #include "common/physicalkey.h"
 #include "monitor/exchange/requests.h"
 #include "monitor/link/baudtext.h"
@@ -58,6 +59,7 @@ MonitorWindow::MonitorWindow(LinkOpener openLink, QWidget* parent)
     , m_openLink(std::move(openLink))
     , m_reportError([this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); })
     , m_link(std::make_unique<NoPortLink>())
+    , m_hotKeys(new HotKeyQueue(this))
 {
     RegisterPictures();
     setObjectName("Form1");
@@ -105,6 +107,7 @@ void MonitorWindow::ConnectHandlers()
     connect(m_sdOnOf5v, &QToolButton::clicked, this, &MonitorWindow::sdOnOf5vClick);
     connect(m_sdOnOfMon, &QToolButton::clicked, this, &MonitorWindow::sdOnOfMonClick);
     connect(m_cbNcomm, &QComboBox::currentTextChanged, this, &MonitorWindow::cbNcommChange);
+    connect(m_cbNcomm, &QComboBox::activated, this, &MonitorWindow::cbNcommChosen);
     connect(m_cbV232, &QComboBox::activated, this, &MonitorWindow::cbV232Click);
     connect(m_sdRun, &QToolButton::clicked, this, &MonitorWindow::sdRunClick);
     connect(m_sdHalt, &QToolButton::clicked, this, &MonitorWindow::sdHaltClick);
@@ -141,6 +144,7 @@ void MonitorWindow::FormCreate()
 
 void MonitorWindow::SetStatus(const QString& text)
 {
+    m_statusHeld = false;
     m_edTextRs->setText(text);
 }
 
@@ -197,9 +201,11 @@ void MonitorWindow::sdOnOf5vClick()
     m_sdHalt->setChecked(true);
 }
 
+// On every change of the name, typed or chosen, the port closes. The focus
+// moves to the status line only on a choice from the list (cbNcommChosen):
+// a user typing a device name such as /dev/ttyUSB0 keeps typing.
 void MonitorWindow::cbNcommChange()
 {
-    m_edTextRs->setFocus();
     if (m_sdOnOfRs->isChecked()) {
         m_sdOnOfRs->setChecked(false);
         m_link->ClosePort(); // at once, the lines as they are
@@ -210,16 +216,28 @@ void MonitorWindow::cbNcommChange()
     m_sdOnOfMon->setChecked(false);
 }
 
+void MonitorWindow::cbNcommChosen()
+{
+    if (ChosenFromList(m_cbNcomm))
+        m_edTextRs->setFocus();
+}
+
 void MonitorWindow::cbV232Click()
 {
-    // A new rate takes effect at the next open. A rate chosen from the list
-    // sends the focus to the status line; a typed rate, confirmed by Enter
-    // or by leaving the box, leaves the focus where the user put it, so a
-    // click into another control keeps the focus there.
-    const bool typed = m_baudEnterPressed || !m_cbV232->hasFocus();
-    m_baudEnterPressed = false;
-    if (!typed)
+    // A new rate takes effect at the next open.
+    if (ChosenFromList(m_cbV232))
         m_edTextRs->setFocus();
+}
+
+// Both boxes report a typed text confirmed by Enter, or by leaving the box,
+// in the same way as a choice from their list. A choice sends the focus to
+// the status line; a typed text leaves it where the user put it, so a
+// click into another control keeps the focus there.
+bool MonitorWindow::ChosenFromList(QComboBox* box)
+{
+    const bool typed = m_enterPressedIn == box || !box->hasFocus();
+    m_enterPressedIn = nullptr;
+    return !typed;
 }
 
 // ---- Exchange ---------------------------------------------------------------
@@ -239,7 +257,7 @@ void MonitorWindow::sdOnOfMonClick()
     if (!m_sdOnOfMon->isChecked())
         return; // a running loop ends after its pass
     SetStatus(U("Отключите MCLR"));
-    QCoreApplication::processEvents();
+    ProcessEvents();
     if (m_closed) { // the window was closed in the meantime: no exchange starts
         m_sdOnOfMon->setChecked(false);
         return;
@@ -248,7 +266,12 @@ void MonitorWindow::sdOnOfMonClick()
     if (!m_sdRun->isChecked() && !m_sdHalt->isChecked())
         m_sdHalt->setChecked(true);
     (m_state.LastReadWasEeprom ? m_sdRdEe : m_sdRdRg1)->setChecked(true);
-    m_state.RequestPending = false; // a request left from an earlier exchange is dropped
+    // A request left from an earlier exchange is dropped, and so is what
+    // was awaited of one sent then.
+    m_state.RequestPending = false;
+    m_state.RequestIsResend = false;
+    m_state.AwaitedRunState.reset();
+    m_state.AwaitedWindow.reset();
     ++m_exchangeDepth;
     RunExchangeLoop(*this, m_state);
     --m_exchangeDepth;
@@ -262,11 +285,22 @@ bool MonitorWindow::ExchangeMayGoOn()
 void MonitorWindow::ProcessEvents()
 {
     QCoreApplication::processEvents();
+    // Keys delivered in this processing act now, between the same two passes.
+    m_hotKeys->runWaiting();
 }
 
+// The exchange empties the status line once a pass, so that a message lasts
+// one pass; a request that was given up stays told until the next request.
 void MonitorWindow::ClearStatus()
 {
-    SetStatus(QString());
+    if (!m_statusHeld)
+        SetStatus(QString());
+}
+
+void MonitorWindow::ReportRequestNotSent()
+{
+    SetStatus(U("Запрос не отправлен"));
+    m_statusHeld = true;
 }
 
 void MonitorWindow::LightRxLamp()
@@ -306,12 +340,19 @@ void MonitorWindow::ShowHalted()
     m_sdHalt->setChecked(true);
 }
 
+void MonitorWindow::ShowRunning()
+{
+    m_sdRun->setChecked(true);
+}
+
 // ---- Requests ---------------------------------------------------------------
 
 bool MonitorWindow::RefuseRequestWhenOff()
 {
-    if (m_sdOnOfMon->isChecked())
+    if (m_sdOnOfMon->isChecked()) {
+        m_statusHeld = false; // a new request: a notice of a given-up one has done its work
         return false;
+    }
     SetStatus(U("Обмен выключен"));
     return true;
 }
@@ -482,7 +523,7 @@ void MonitorWindow::SpeedButton3Click()
 
 bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    NoteBaudBoxConfirmation(watched, event);
+    NoteComboBoxConfirmation(watched, event);
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     // A key goes first to the focused control (or the window when none has
@@ -497,20 +538,28 @@ bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
     return false; // the focused control gets the key as well
 }
 
-// The baud box reports a typed rate confirmed by Enter in the same way as a
-// choice from its list; whether Enter was the last thing the user did there
-// tells the two apart.
-void MonitorWindow::NoteBaudBoxConfirmation(QObject* watched, QEvent* event)
+// Whether Enter was the last thing the user did in the port or baud box
+// tells a typed text from a choice from the list (see ChosenFromList).
+void MonitorWindow::NoteComboBoxConfirmation(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::MouseButtonPress)
         return;
-    m_baudEnterPressed = false;
-    if (event->type() != QEvent::KeyPress || (watched != m_cbV232 && watched != m_cbV232->lineEdit()))
+    m_enterPressedIn = nullptr;
+    if (event->type() != QEvent::KeyPress)
         return;
     const int key = static_cast<QKeyEvent*>(event)->key();
-    m_baudEnterPressed = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    for (QComboBox* box : {m_cbNcomm, m_cbV232}) {
+        if (watched == box || watched == box->lineEdit())
+            m_enterPressedIn = box;
+    }
 }
 
+// Alt+X acts at once: it only puts the port button up and asks the program
+// to end. The F-keys run their buttons' handlers once the key has been
+// delivered (see HotKeyQueue): F4 runs the exchange loop, F2 may show an
+// error box, and the others follow them in the order the keys came.
 bool MonitorWindow::FormKeyDown(QKeyEvent* key)
 {
     // Alt+X by the key's place, so that it works with a Russian layout too.
@@ -518,33 +567,46 @@ bool MonitorWindow::FormKeyDown(QKeyEvent* key)
         sdExitClick();
         return true;
     }
+    std::function<void()> action;
     switch (key->key()) {
     case Qt::Key_F2:
-        m_sdOnOfRs->toggle();
-        sdOnOfRsClick();
-        return true;
+        action = [this] {
+            m_sdOnOfRs->toggle();
+            sdOnOfRsClick();
+        };
+        break;
     case Qt::Key_F3:
-        m_sdOnOf5v->toggle();
-        sdOnOf5vClick();
-        return true;
+        action = [this] {
+            m_sdOnOf5v->toggle();
+            sdOnOf5vClick();
+        };
+        break;
     case Qt::Key_F4:
-        m_sdOnOfMon->toggle();
-        sdOnOfMonClick();
-        return true;
+        action = [this] {
+            m_sdOnOfMon->toggle();
+            sdOnOfMonClick();
+        };
+        break;
     case Qt::Key_F5:
-        sdHaltClick();
-        m_sdHalt->setChecked(true);
-        return true;
+        action = [this] {
+            sdHaltClick();
+            m_sdHalt->setChecked(true);
+        };
+        break;
     case Qt::Key_F8:
-        sdStepClick();
-        return true;
+        action = [this] { sdStepClick(); };
+        break;
     case Qt::Key_F9:
-        sdRunClick();
-        m_sdRun->setChecked(true);
-        return true;
+        action = [this] {
+            sdRunClick();
+            m_sdRun->setChecked(true);
+        };
+        break;
     default:
         return false;
     }
+    m_hotKeys->post(std::move(action));
+    return true;
 }
 
 void MonitorWindow::sdExitClick()
@@ -552,6 +614,7 @@ void MonitorWindow::sdExitClick()
     // A running exchange ends after its pass; the port is released when the
     // program ends.
     m_sdOnOfRs->setChecked(false);
+    m_hotKeys->dropWaiting(); // no key pressed before the exit acts after it
     emit exitRequested();
 }
 

@@ -24,6 +24,7 @@ class QLineEdit;
 class QToolButton;
 class DataGrid;
 class HexField;
+class HotKeyQueue;
 class Lamp;
 
 class MonitorWindow : public QWidget, private ExchangeHost {
@@ -68,7 +69,9 @@ private:
     void sdOnOfRsClick();
     void sdOnOf5vClick();
     void cbNcommChange();
+    void cbNcommChosen();
     void cbV232Click();
+    bool ChosenFromList(QComboBox* box);
     // Exchange and requests.
     void sdOnOfMonClick();
     bool RefuseRequestWhenOff();
@@ -96,7 +99,7 @@ private:
     BreakSettings ReadBreakSettings() const;
     // Keys and exit.
     bool FormKeyDown(QKeyEvent* key);
-    void NoteBaudBoxConfirmation(QObject* watched, QEvent* event);
+    void NoteComboBoxConfirmation(QObject* watched, QEvent* event);
     void sdExitClick();
     void FormCreate();
 
@@ -107,6 +110,8 @@ private:
     void ShowCell(FrameGrid grid, int column, const QString& text) override;
     void CheckBreaks(int address, std::uint8_t value) override;
     void ShowHalted() override;
+    void ShowRunning() override;
+    void ReportRequestNotSent() override;
     MonitorLink& Link() override { return *m_link; }
     bool ExchangeMayGoOn() override;
     void ProcessEvents() override;
@@ -117,10 +122,12 @@ private:
     LinkOpener m_openLink;
     ErrorReporter m_reportError;
     std::unique_ptr<MonitorLink> m_link;
+    HotKeyQueue* m_hotKeys;
     ExchangeState m_state;
     int m_exchangeDepth = 0;
     bool m_closed = false; // closed with the system menu; shown again clears it
-    bool m_baudEnterPressed = false; // the last key in the baud box was Enter
+    QComboBox* m_enterPressedIn = nullptr; // the port or baud box whose last key was Enter
+    bool m_statusHeld = false; // the status line keeps a notice until the next request
     std::uint8_t m_HpMask = 0;
     std::uint8_t m_HbMask = 0;
 

@@ -2,6 +2,7 @@
 // their top edge; what each control shows (caption, picture, hint, initial
 // state) is given where it is made.
 
+#include "common/portname.h"
 #include "monitor/window/datagrid.h"
 #include "monitor/window/hexfield.h"
 #include "monitor/window/lamps.h"
@@ -82,9 +83,10 @@ void MonitorWindow::BuildPortRow()
     m_cbNcomm = new QComboBox(this);
     m_cbNcomm->setObjectName("cbNcomm");
     m_cbNcomm->setEditable(true);
-    for (int n = 1; n <= 19; ++n)
-        m_cbNcomm->addItem(QStringLiteral("com%1").arg(n));
-    m_cbNcomm->addItem(QStringLiteral("sim"));
+    // A typed name (a USB adapter's device, say) is used as typed; it does
+    // not join the list.
+    m_cbNcomm->setInsertPolicy(QComboBox::NoInsert);
+    m_cbNcomm->addItems(PortBoxNames());
     m_cbNcomm->setCurrentText(QStringLiteral("com1"));
     m_cbNcomm->setGeometry(44, top + 5, 66, 22);
     m_sdOnOf5v = MakeButton("sdOnOf5v", {}, U("5 вольт"), QRect(116, top, kPictureButton, kPictureButton), true);

@@ -9,6 +9,20 @@
 
 #include <optional>
 
+// Why a port could not be opened.
+enum class PortFault {
+    Busy,              // held by another program (or refused for no reason the system gives)
+    PermissionDenied,  // the user may not open the device
+    NoSuchDevice,      // nothing at that name, or the device has gone
+    NotSerialPort,     // the device is no serial port (no terminal, no modem lines)
+};
+
+struct PortOpenFailure {
+    PortFault fault = PortFault::Busy;
+    QString device;  // the device the name stands for, as opened
+    QString reason;  // the system's words, when it gave any
+};
+
 class ProgrammerLines
 {
 public:
@@ -17,6 +31,8 @@ public:
     // Opens the device a port name stands for; false when it cannot be had
     // (absent, not a serial device, held by another program).
     virtual bool open(const QString& portName) = 0;
+    // Why the last open failed.
+    virtual PortOpenFailure openFailure() const { return {}; }
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 

@@ -90,10 +90,12 @@ ProgrammerLines& ProgrammingLink::DefaultLinesFor(const QString& portName)
 bool ProgrammingLink::OpenProgrammer()
 {
     m_connectionLost = false;
+    m_failure = LinkFailure::None;
     const QString portName = m_host.portName();
     ProgrammerLines& lines = m_linesForPort(portName);
     if (!lines.open(portName)) {
-        m_host.setStatus(portName + QStringLiteral(" занят"));
+        m_failure = LinkFailure::PortNotOpened;
+        m_portFailure = lines.openFailure();
         return false;
     }
     m_lines = &lines;
@@ -121,7 +123,7 @@ bool ProgrammingLink::OpenProgrammer()
     m_lines->setRts(false);
     m_lines->close();
     m_lines = nullptr;
-    m_host.setStatus(QStringLiteral("Нет связи"));
+    m_failure = LinkFailure::NoAdapter;
     return false;
 }
 
@@ -192,23 +194,22 @@ void ProgrammingLink::EndConnection(bool dtrFirst)
 
 void ProgrammingLink::AbandonConnection()
 {
-    DropConnection(false);
+    DropConnection(LinkFailure::Abandoned);
 }
 
 // The programming voltage goes first; a line that no longer answers is left.
-void ProgrammingLink::DropConnection(bool reportLostLink)
+void ProgrammingLink::DropConnection(LinkFailure failure)
 {
     if (m_lines == nullptr)
         return;
     ProgrammerLines* lines = std::exchange(m_lines, nullptr);
     m_connectionLost = true;
+    m_failure = failure;
     m_timer1.stop();  // a wait in progress ends
     lines->setRts(false);
     lines->setDtr(false);
     lines->setBreak(false);
     lines->close();
-    if (reportLostLink)
-        m_host.setStatus(QStringLiteral("Нет связи"));
 }
 
 bool ProgrammingLink::SetRts(bool on)
@@ -232,7 +233,7 @@ bool ProgrammingLink::Drive(bool (ProgrammerLines::*set)(bool), bool on)
         return false;
     if ((m_lines->*set)(on))
         return true;
-    DropConnection(true);
+    DropConnection(LinkFailure::Lost);
     return false;
 }
 
@@ -242,7 +243,7 @@ bool ProgrammingLink::UpdateModemStatus()
         return false;
     const std::optional<bool> dsr = m_lines->readDsr();
     if (!dsr) {
-        DropConnection(true);
+        DropConnection(LinkFailure::Lost);
         return false;
     }
     m_dsrOn = *dsr;

@@ -9,9 +9,11 @@
 // erase). A data word always directly follows the command that announces it.
 //
 // A line or status call that fails means the adapter is gone (a USB adapter
-// pulled out): the link drops what lines it can, closes the port and says
-// "Нет связи" at once; every later call of the connection does nothing and
-// ConnectionLost() tells the running operation to stop where it is.
+// pulled out): the link drops what lines it can and closes the port at once;
+// every later call of the connection does nothing and ConnectionLost() tells
+// the running operation to stop where it is. The link shows no text of its
+// own: Failure() says how a connection failed, and the operation that ran it
+// reports that as its outcome.
 
 #include "programmer/adapter/linkhost.h"
 #include "programmer/adapter/programmerlines.h"
@@ -26,6 +28,15 @@
 
 // Which of RTS and DTR RestartProgramMode clears first.
 enum class ClearOrder { RtsFirst, DtrFirst };
+
+// How the last connection failed.
+enum class LinkFailure {
+    None,
+    PortNotOpened,  // the port could not be had: PortFailure() says why
+    NoAdapter,      // the link check found no loop-back on DSR
+    Lost,           // a line or status call failed: the adapter is gone
+    Abandoned,      // AbandonConnection (the window closing)
+};
 
 class ProgrammingLink
 {
@@ -62,6 +73,8 @@ public:
     // The connection ended before its operation did: a line or status call
     // failed, or AbandonConnection was called. Cleared by the next open.
     bool ConnectionLost() const { return m_connectionLost; }
+    LinkFailure Failure() const { return m_failure; }
+    const PortOpenFailure& PortFailure() const { return m_portFailure; }
     // Ends the connection at once (the window is closing): lines dropped,
     // port closed, any wait cut short. The running operation sees
     // ConnectionLost and stops; nothing is reported.
@@ -93,7 +106,7 @@ private:
     bool UpdateModemStatus();
     bool DsrOn() const { return m_dsrOn; }
     void EndConnection(bool dtrFirst);
-    void DropConnection(bool reportLostLink);
+    void DropConnection(LinkFailure failure);
     ProgrammerLines& DefaultLinesFor(const QString& portName);
     void SetUpTimer();
 
@@ -105,6 +118,8 @@ private:
     ProgrammerLines* m_lines = nullptr;  // valid from a good OpenProgrammer to the end of the connection
     bool m_dsrOn = false;                // the last modem status read
     bool m_connectionLost = false;
+    LinkFailure m_failure = LinkFailure::None;
+    PortOpenFailure m_portFailure;
     bool m_chipBusy = false;
     int m_lastWaitMs = 0;
     QTimer m_timer1;

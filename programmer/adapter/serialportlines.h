@@ -19,6 +19,7 @@ public:
     SerialPortLines();
 
     bool open(const QString& portName) override;
+    PortOpenFailure openFailure() const override { return m_openFailure; }
     void close() override;
     bool isOpen() const override;
 
@@ -36,4 +37,18 @@ private:
 
     QSerialPort m_port;
     bool m_portFailed = false;
+    PortOpenFailure m_openFailure;
 };
+
+// What the file system says of a device that would not open, without
+// opening it (an open would move the lines of a port another program holds).
+struct DeviceFacts {
+    bool exists = false;
+    bool characterDevice = false;
+    bool readWritable = false;  // by this user
+};
+DeviceFacts FactsOfDevice(const QString& path);
+
+// Why a device would not open, from those facts and the serial-port
+// library's error.
+PortFault PortFaultOf(const DeviceFacts& facts, QSerialPort::SerialPortError error);

@@ -37,9 +37,19 @@ void VirtualChip::restoreFactoryState()
     std::fill(m_eeprom.begin(), m_eeprom.end(), kBlankByte);
     m_configArea.fill(kBlankWord);
     if (m_type.hasCalibrationWord) {
-        m_flash[ChipTable::kCalibrationWordAddress] = ChipTable::kFactoryCalibrationWord;
-        m_configArea[7] = (kBlankWord & ~ChipTable::kBandGapBits) | ChipTable::kFactoryBandGapBits;
+        m_flash[ChipTable::kCalibrationWordAddress] = m_factoryCalibrationWord;
+        m_configArea[7] = (kBlankWord & ~ChipTable::kBandGapBits) | m_factoryBandGapBits;
     }
+}
+
+void VirtualChip::setFactoryCalibration(quint16 word, int bandGap)
+{
+    if (!m_type.hasCalibrationWord)
+        return;
+    m_factoryCalibrationWord = word & 0x3FFF;
+    m_factoryBandGapBits = quint16((bandGap & 3) << 12);
+    m_flash[ChipTable::kCalibrationWordAddress] = m_factoryCalibrationWord;
+    m_configArea[7] = (m_configArea[7] & ~ChipTable::kBandGapBits) | m_factoryBandGapBits;
 }
 
 // --- pins -------------------------------------------------------------------

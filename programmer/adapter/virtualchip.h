@@ -67,6 +67,10 @@ public:
     void setConfigAreaWord(int n, quint16 word);
     quint16 configurationWord() const { return configAreaWord(7); }
     void restoreFactoryState();
+    // The calibration a chip of the pic12f629 family left its factory with,
+    // its own as each chip is trimmed apart: the word at 0x3FF (a RETLW) and
+    // the band-gap bits 13..12 (0..3). Set now, and by restoreFactoryState.
+    void setFactoryCalibration(quint16 word, int bandGap);
 
     // Fault options.
     void setEraseHasNoEffect(bool on) { m_eraseHasNoEffect = on; }
@@ -128,6 +132,8 @@ private:
     std::vector<quint16> m_flash;
     std::vector<quint8> m_eeprom;
     std::array<quint16, 8> m_configArea{};  // 6 unused: the device ID comes from the type
+    quint16 m_factoryCalibrationWord = ChipTable::kFactoryCalibrationWord;
+    quint16 m_factoryBandGapBits = ChipTable::kFactoryBandGapBits;
 
     bool m_powered = false;
     int m_address = 0;

@@ -76,3 +76,12 @@ std::optional<QString> ChipBoxTextForDeviceNumber(int deviceNumber)
         return std::nullopt;
     return QString::fromLatin1(entry->boxText);
 }
+
+bool HasDeviceId(int position)
+{
+    for (const Identification& entry : kIdentificationTable) {
+        if (entry.position == position)
+            return true;
+    }
+    return false;
+}

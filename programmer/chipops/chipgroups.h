@@ -36,3 +36,6 @@ inline constexpr int kCalibrationWordChipAddress = 0x3FF;
 // chips that share a catalogue entry with another one.
 std::optional<int> PositionForDeviceNumber(int deviceNumber);
 std::optional<QString> ChipBoxTextForDeviceNumber(int deviceNumber);
+// Whether the chip of a list position has a device ID identification knows
+// (pic16f84 has none).
+bool HasDeviceId(int position);

@@ -12,9 +12,7 @@ constexpr quint16 kBlankWord = 0x3FFF;
 constexpr quint16 kFactoryCalibrationWord = 0x3480;  // RETLW 0x80, the middle of the range
 
 const QString kErasing = QString::fromUtf8("Стирание PIC");
-const QString kNotErased = QString::fromUtf8("PIC не стирается");
-const QString kErased = QString::fromUtf8("PIC чистый");
-const QString kSaveAborted = QString::fromUtf8("Чтение Flash прервано");
+using Location = ChipOutcome::Location;
 
 // Shows the question and waits, processing events, for the answer.
 EraseAnswer AskEraseQuestion(OperationHost& host)
@@ -53,11 +51,12 @@ OperationSteps::Outcome SaveCalibration(OperationHost& host, OperationSteps& ste
 {
     steps.showProgressDisplays();
     host.clearAbortRequested();
-    if (steps.walk(kWalkToCalibrationWord, kWalkToCalibrationWord, kSaveAborted) == OperationSteps::Outcome::Stopped)
+    if (steps.walk(kWalkToCalibrationWord, kWalkToCalibrationWord, ChipOutcome::Stage::ReadingFlash)
+        == OperationSteps::Outcome::Stopped)
         return OperationSteps::Outcome::Stopped;
     const std::optional<quint16> word = steps.readProgramWord();
     if (!word)
-        return OperationSteps::Outcome::Stopped;
+        return steps.stopForLostConnection();
     const int cellAddress = host.chip().OscCalAddress;
     const KeptCalibration kept = CalibrationToKeep(*word, host.image().FlashCell(cellAddress));
     const OriginColour origin = kept.fromChip ? OriginColour::Blue : OriginColour::Black;
@@ -72,7 +71,7 @@ OperationSteps::Outcome SaveCalibration(OperationHost& host, OperationSteps& ste
     steps.increment(7);  // 0x2007
     const std::optional<quint16> config = steps.readProgramWord();
     if (!config)
-        return OperationSteps::Outcome::Stopped;
+        return steps.stopForLostConnection();
     const int bandGap = *config >> kBandGapShift;
     host.selectBandGap(bandGap);
     // The band-gap bits kept, bits 0..8 set, bits 9..11 clear.
@@ -81,14 +80,14 @@ OperationSteps::Outcome SaveCalibration(OperationHost& host, OperationSteps& ste
 }
 
 // The calibration word and then the configuration word programmed back.
-void RestoreCalibration(OperationHost& host, OperationSteps& steps)
+OperationSteps::Outcome RestoreCalibration(OperationHost& host, OperationSteps& steps)
 {
     host.setProgress(0);
     // No messages and no Esc here: the chip is already erased.
     for (int i = 0; i < kWalkToCalibrationWord; ++i) {
         steps.increment();
         if (steps.connectionLost())
-            return;
+            return steps.stopForLostConnection();
         steps.showUnit(i, kWalkToCalibrationWord);
     }
     const auto calibration = static_cast<quint16>(HexToWord(host.image().FlashCell(host.chip().OscCalAddress)));
@@ -96,12 +95,10 @@ void RestoreCalibration(OperationHost& host, OperationSteps& steps)
     steps.eraseProgramCycle();
     const std::optional<quint16> calibrationRead = steps.readProgramWord();
     if (!calibrationRead)
-        return;
-    if (*calibrationRead != calibration) {
-        host.setStatus(QString::fromUtf8("Ош. a03ff w") + WordToHex(calibration, 4) + QStringLiteral(" r")
-                       + WordToHex(*calibrationRead, 4));
-        return;
-    }
+        return steps.stopForLostConnection();
+    if (*calibrationRead != calibration)
+        return steps.stopVerifyFailed(Location::RestoredCalibrationWord, kCalibrationWordChipAddress, calibration,
+                                      *calibrationRead);
     steps.loadConfiguration();
     steps.increment(7);  // 0x2007
     const auto config = static_cast<quint16>(HexToWord(host.image().ConfigCell(kConfigWordIndex)));
@@ -109,48 +106,58 @@ void RestoreCalibration(OperationHost& host, OperationSteps& steps)
     steps.eraseProgramCycle();
     const std::optional<quint16> configRead = steps.readProgramWord();
     if (!configRead)
-        return;
+        return steps.stopForLostConnection();
     if (!steps.configWordMatches(config, *configRead))
-        host.setStatus(QString::fromUtf8("Ош. a2007 w") + WordToHex(config, 4) + QStringLiteral(" r")
-                       + WordToHex(*configRead, 4));
+        return steps.stopVerifyFailed(Location::RestoredConfigWord, 0x2007, config, *configRead);
+    return OperationSteps::Outcome::Completed;
 }
 } // namespace
 
-void EraseChip(OperationHost& host, ProgrammingLink& link)
+ChipOutcome EraseChip(OperationHost& host, ProgrammingLink& link)
 {
     // A chip-type box without a list position names no erase sequence.
     const std::optional<EraseGroup> group = EraseGroupFor(host.chipTypePosition());
     if (!group)
-        return;
+        return ChipOutcome::Of(ChipOperation::Erase, ChipOutcome::Kind::NotStarted);
     ChipBusyClaim claim(link);
     if (!claim)
-        return;
-    if (!link.OpenProgrammer())
-        return;
-    OperationSteps steps(host, link);
-    [&] {
+        return ChipOutcome::Of(ChipOperation::Erase, ChipOutcome::Kind::NotStarted);
+    OperationSteps steps(host, link, ChipOperation::Erase);
+    if (!link.OpenProgrammer()) {
+        steps.stop(FailedOpenOutcome(ChipOperation::Erase, link, host.portName()));
+        return steps.stoppedWith();
+    }
+    const ChipOutcome outcome = [&] {
         if (AskEraseQuestion(host) == EraseAnswer::Cancel) {
-            host.setStatus(QString());
-            return;
+            steps.stop(ChipOutcome::Kind::Cancelled);  // the status line cleared
+            return steps.stoppedWith();
         }
         // Read afresh: the chip may have been changed while the question stood.
         const int position = host.chipTypePosition();
         const bool calibrationChip = IsCalibrationWordChip(position);
         if (calibrationChip && SaveCalibration(host, steps) == OperationSteps::Outcome::Stopped)
-            return;
+            return steps.stoppedWith();
+        if (steps.checkBeforeChange() == OperationSteps::Outcome::Stopped)
+            return steps.stoppedWith();
         steps.loadConfiguration();
         steps.eraseSequence(EraseGroupFor(position).value_or(*group));
         const std::optional<quint16> word0 = steps.wordZeroAfterRestart();
-        if (!word0)
-            return;
-        if (*word0 != kBlankWord) {
-            host.setStatus(kNotErased);
-            return;
+        if (!word0) {
+            steps.stopForLostConnection();
+            return steps.stoppedWith();
         }
-        host.setStatus(kErased);
-        if (calibrationChip)
-            RestoreCalibration(host, steps);
+        if (*word0 != kBlankWord) {
+            steps.stop(ChipOutcome::Kind::NotBlank);
+            return steps.stoppedWith();
+        }
+        // "PIC чистый" stands while the calibration word goes back; a failure
+        // there replaces it.
+        const ChipOutcome erased = steps.complete();
+        if (calibrationChip && RestoreCalibration(host, steps) == OperationSteps::Outcome::Stopped)
+            return steps.stoppedWith();
+        return erased;
     }();
     link.CloseProgrammerDtrFirst();
     steps.hideProgressDisplays();
+    return outcome;
 }

@@ -7,6 +7,7 @@
 
 #include "programmer/adapter/linkhost.h"
 #include "programmer/catalogue/chipdescription.h"
+#include "programmer/chipops/chipoutcome.h"
 #include "programmer/image/memoryimage.h"
 
 #include <QString>
@@ -32,13 +33,22 @@ public:
     virtual bool programIdChecked() const = 0;            // cbPgmID
     virtual bool programConfigChecked() const = 0;        // cbPgmCfg
     virtual QString modeCaption() const = 0;              // sbModeP
+    // Whether programming writes a location of its ranges. The window writes
+    // every one; the command line only those its file holds.
+    virtual bool writesFlashWord(int /*address*/) const { return true; }
+    virtual bool writesEepromByte(int /*address*/) const { return true; }
+    virtual bool writesIdWord(int /*n*/) const { return true; }  // 0x2000 + n, n = 0..5
 
     // The chip in force (chip-type list position: LinkHost::chipTypePosition).
     virtual const ChipDescription& chip() const = 0;
     virtual MemoryImage& image() = 0;
 
     // --- what the operations show ----------------------------------------------
-    // setStatus (edText1) comes with LinkHost; an empty text clears the line.
+    // setStatus (edText1) comes with LinkHost, for the stages of an operation;
+    // an empty text clears the line. How an operation ended is shown through
+    // showOutcome, at the moment it is known (an erase shows its result before
+    // it writes the calibration word back, and shows a failure of that too).
+    virtual void showOutcome(const ChipOutcome& outcome) = 0;
     virtual void setProgressVisible(bool visible) = 0;   // ProgressBar
     virtual void setProgress(int percent) = 0;           // 0..100
     virtual void setAddressVisible(bool visible) = 0;    // edAdrTmp
@@ -57,6 +67,10 @@ public:
     // --- the user -------------------------------------------------------------------
     virtual bool abortRequested() const = 0;             // AbortRequested, set by Esc
     virtual void clearAbortRequested() = 0;
+    // Asked once more just before an operation first changes the chip. The
+    // window's Esc counts only where the operations poll it, so the window
+    // says no; the command line stops there on any interrupt seen so far.
+    virtual bool stopBeforeChange() const { return false; }
     // The erase question: while it stands the status line is narrowed and the
     // means to answer are shown; the answer arrives in eraseAnswer().
     virtual void beginEraseQuestion() = 0;

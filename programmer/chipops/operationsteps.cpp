@@ -14,23 +14,56 @@ constexpr int kConfigWordIndex = 7;
 constexpr int kIdWords = 6;                // 0x2000..0x2005 written; 0x2006 is the device ID
 constexpr int kAddressDisplayStep = 16;
 
-const QString kWriteFlashAborted = QString::fromUtf8("Запись Flash прервана");
-const QString kWriteEepromAborted = QString::fromUtf8("Запись EEprom прервана");
 const QString kWriteEeprom = QString::fromUtf8("Запись EEprom");
-const QString kProgramDone = QString::fromUtf8("Программа - в PIC`e");
-
-QString VerifyMessage(const QString& address, const QString& written, const QString& readBack)
-{
-    return QString::fromUtf8("Ош. a") + address + QStringLiteral(" w") + written + QStringLiteral(" r") + readBack;
-}
+using Stage = ChipOutcome::Stage;
+using Location = ChipOutcome::Location;
 } // namespace
+
+ChipOutcome FailedOpenOutcome(ChipOperation operation, const ProgrammingLink& link, const QString& portName)
+{
+    if (link.Failure() == LinkFailure::Abandoned)
+        return ChipOutcome::Of(operation, ChipOutcome::Kind::Abandoned);
+    if (link.Failure() != LinkFailure::PortNotOpened)
+        return ChipOutcome::Of(operation, ChipOutcome::Kind::NoLink);
+    ChipOutcome outcome = ChipOutcome::Of(operation, ChipOutcome::Kind::PortNotOpened);
+    outcome.portName = portName;
+    outcome.port = link.PortFailure();
+    return outcome;
+}
+
+OperationSteps::Outcome OperationSteps::stop(const ChipOutcome& outcome)
+{
+    m_stoppedWith = outcome;
+    m_host.showOutcome(outcome);
+    return Outcome::Stopped;
+}
+
+OperationSteps::Outcome OperationSteps::stopForLostConnection()
+{
+    return stop(m_link.Failure() == LinkFailure::Abandoned ? ChipOutcome::Kind::Abandoned
+                                                            : ChipOutcome::Kind::NoLink);
+}
+
+ChipOutcome OperationSteps::complete()
+{
+    const ChipOutcome outcome = ChipOutcome::Of(m_operation, ChipOutcome::Kind::Completed);
+    m_host.showOutcome(outcome);
+    return outcome;
+}
+
+OperationSteps::Outcome OperationSteps::checkBeforeChange()
+{
+    if (m_host.stopBeforeChange())
+        return stopInterrupted(Stage::BeforeChange);
+    return Outcome::Completed;
+}
 
 std::optional<AddressRange> ProgrammingRange(const QString& beginText, const QString& endText, int chipCells,
                                              int imageCells)
 {
     const int start = HexToWord(beginText);
     const int end = std::min({HexToWord(endText), chipCells - 1, imageCells - 1});
-    if (start < 0 || start >= end)
+    if (start < 0 || start > end)
         return std::nullopt;
     return AddressRange{start, end};
 }
@@ -66,18 +99,16 @@ void OperationSteps::showUnit(int i, int n)
         m_host.setAddressText(WordToHex(std::uint32_t(i), 4));
 }
 
-OperationSteps::Outcome OperationSteps::walk(int count, int divisor, const QString& abortText)
+OperationSteps::Outcome OperationSteps::walk(int count, int divisor, ChipOutcome::Stage abortStage)
 {
     for (int j = 0; j < count; ++j) {
         increment();
         if (connectionLost())
-            return Outcome::Stopped;
+            return stopForLostConnection();
         showUnit(j, divisor);
         m_host.ProcessMessages();
-        if (m_host.abortRequested()) {
-            m_host.setStatus(abortText);
-            return Outcome::Stopped;
-        }
+        if (m_host.abortRequested())
+            return stopInterrupted(abortStage);
     }
     return Outcome::Completed;
 }
@@ -90,33 +121,30 @@ OperationSteps::Outcome OperationSteps::programFlash()
     m_host.clearAbortRequested();
     if (!m_host.programFlashChecked() || !range)
         return Outcome::Completed;
-    if (walk(range->start, range->end, kWriteFlashAborted) == Outcome::Stopped)
+    if (walk(range->start, range->end, Stage::WritingFlash) == Outcome::Stopped)
         return Outcome::Stopped;
     for (int j = range->start; j <= range->end; ++j) {
         const auto w = static_cast<quint16>(HexToWord(m_host.image().FlashCell(j)));
-        const std::optional<quint16> r = readProgramWord();
+        // A location left alone is neither read nor written.
+        const std::optional<quint16> r = m_host.writesFlashWord(j) ? readProgramWord() : w;
         if (!r)
-            return Outcome::Stopped;
+            return stopForLostConnection();
         if (*r != w) {
             loadProgramWord(w);
             runProgrammingCycle();
             const std::optional<quint16> v = readProgramWord();
             if (!v)
-                return Outcome::Stopped;
-            if (*v != w) {
-                m_host.setStatus(VerifyMessage(WordToHex(std::uint32_t(j), 4), WordToHex(w, 4), WordToHex(*v, 4)));
-                return Outcome::Stopped;
-            }
+                return stopForLostConnection();
+            if (*v != w)
+                return stopVerifyFailed(Location::FlashWord, j, w, *v);
         }
         increment();
         if (connectionLost())
-            return Outcome::Stopped;
+            return stopForLostConnection();
         showUnit(j, range->end);
         m_host.ProcessMessages();
-        if (m_host.abortRequested()) {
-            m_host.setStatus(kWriteFlashAborted);
-            return Outcome::Stopped;
-        }
+        if (m_host.abortRequested())
+            return stopInterrupted(Stage::WritingFlash);
     }
     return Outcome::Completed;
 }
@@ -130,37 +158,33 @@ OperationSteps::Outcome OperationSteps::programEeprom()
         return Outcome::Completed;
     m_link.RestartProgramMode(ClearOrder::DtrFirst);
     if (connectionLost())
-        return Outcome::Stopped;
+        return stopForLostConnection();
     m_host.setStatus(kWriteEeprom);
     m_host.setProgress(0);
-    if (walk(range->start, range->end, kWriteEepromAborted) == Outcome::Stopped)
+    if (walk(range->start, range->end, Stage::WritingEeprom) == Outcome::Stopped)
         return Outcome::Stopped;
     for (int j = range->start; j <= range->end; ++j) {
         const quint8 b = HexToByte(m_host.image().EepromCell(j));
-        const std::optional<quint8> r = readDataByte();
+        const std::optional<quint8> r = m_host.writesEepromByte(j) ? readDataByte() : b;
         if (!r)
-            return Outcome::Stopped;
+            return stopForLostConnection();
         if (*r != b) {
             m_link.SendCommand(LoadDataDataMemory);
             m_link.SendWord(b);
             runProgrammingCycle();
             const std::optional<quint8> v = readDataByte();
             if (!v)
-                return Outcome::Stopped;
-            if (*v != b) {
-                m_host.setStatus(VerifyMessage(ByteToHex(std::uint8_t(j)), ByteToHex(b), ByteToHex(*v)));
-                return Outcome::Stopped;
-            }
+                return stopForLostConnection();
+            if (*v != b)
+                return stopVerifyFailed(Location::EepromByte, j, b, *v);
         }
         increment();
         if (connectionLost())
-            return Outcome::Stopped;
+            return stopForLostConnection();
         showUnit(j, range->end);
         m_host.ProcessMessages();
-        if (m_host.abortRequested()) {
-            m_host.setStatus(kWriteEepromAborted);
-            return Outcome::Stopped;
-        }
+        if (m_host.abortRequested())
+            return stopInterrupted(Stage::WritingEeprom);
     }
     return Outcome::Completed;
 }
@@ -170,18 +194,15 @@ OperationSteps::Outcome OperationSteps::programConfigArea()
 {
     loadConfiguration();
     for (int n = 0; n < kIdWords; ++n) {
-        if (m_host.programIdChecked()) {
+        if (m_host.programIdChecked() && m_host.writesIdWord(n)) {
             const auto w = static_cast<quint16>(HexToWord(m_host.image().ConfigCell(n)));
             loadProgramWord(w);
             runProgrammingCycle();
             const std::optional<quint16> r = readProgramWord();
             if (!r)
-                return Outcome::Stopped;
-            if (*r != w) {
-                m_host.setStatus(
-                    VerifyMessage(WordToHex(std::uint32_t(0x2000 + n), 4), WordToHex(w, 4), WordToHex(*r, 4)));
-                return Outcome::Stopped;
-            }
+                return stopForLostConnection();
+            if (*r != w)
+                return stopVerifyFailed(Location::IdWord, 0x2000 + n, w, *r);
         }
         increment();
     }
@@ -193,16 +214,15 @@ OperationSteps::Outcome OperationSteps::programConfigArea()
         eraseProgramCycle();  // whatever the chip and mode
         const std::optional<quint16> r = readProgramWord();
         if (!r)
-            return Outcome::Stopped;
+            return stopForLostConnection();
         if (!configWordMatches(w, *r)) {
-            // The cell's text as the image holds it, lower case and all.
-            m_host.setStatus(VerifyMessage(QStringLiteral("2007"), cell, WordToHex(*r, 4)));
-            return Outcome::Stopped;
+            ChipOutcome failed = ChipOutcome::VerifyFailedAt(m_operation, Location::ConfigWord, 0x2007, w, *r);
+            failed.writtenCell = cell;
+            return stop(failed);
         }
     }
     if (connectionLost())
-        return Outcome::Stopped;
-    m_host.setStatus(kProgramDone);
+        return stopForLostConnection();
     return Outcome::Completed;
 }
 

@@ -11,15 +11,16 @@
 
 #include <optional>
 
-// A range of word or byte addresses, start < end.
+// A range of word or byte addresses, both ends included: start <= end, and
+// start equal to end is one word or byte.
 struct AddressRange {
     int start;
     int end;
 };
 
 // The range a programming part works on, from its two fields. None when the
-// part is skipped: start not less than end, or a field that converts to a
-// negative address (an unfilled place). An end beyond the chip's memory (or
+// part is skipped: start above end, or a field that converts to a negative
+// address (an unfilled place). An end beyond the chip's memory (or
 // the image) is brought down to its last address: the chip's address counter
 // wraps, so words past the end would overwrite the chip's low words.
 std::optional<AddressRange> ProgrammingRange(const QString& beginText, const QString& endText,
@@ -34,14 +35,37 @@ int ReadLastAddress(const QString& endText, int imageCells);
 // i x 100 / n; a one-unit range (n = 0) is complete after its unit: 100.
 int ProgressPercent(int i, int n);
 
+// The outcome of an open that failed, from the link's failure.
+ChipOutcome FailedOpenOutcome(ChipOperation operation, const ProgrammingLink& link, const QString& portName);
+
 class OperationSteps
 {
 public:
-    OperationSteps(OperationHost& host, ProgrammingLink& link) : m_host(host), m_link(link) {}
+    OperationSteps(OperationHost& host, ProgrammingLink& link, ChipOperation operation)
+        : m_host(host), m_link(link), m_operation(operation)
+    {
+    }
 
-    // Stopped: a verify failure, Esc, or the connection lost (the link has
-    // then said so and closed the port).
+    // Stopped: a verify failure, Esc, or the connection lost (the port is
+    // then closed). The outcome it stopped with has been shown and is kept
+    // in stoppedWith().
     enum class Outcome { Completed, Stopped };
+
+    // Shows an outcome and keeps it as the one the operation stops with.
+    Outcome stop(const ChipOutcome& outcome);
+    Outcome stop(ChipOutcome::Kind kind) { return stop(ChipOutcome::Of(m_operation, kind)); }
+    Outcome stopInterrupted(ChipOutcome::Stage stage) { return stop(ChipOutcome::InterruptedAt(m_operation, stage)); }
+    Outcome stopVerifyFailed(ChipOutcome::Location location, int address, quint16 written, quint16 readBack)
+    {
+        return stop(ChipOutcome::VerifyFailedAt(m_operation, location, address, written, readBack));
+    }
+    // The link lost (or abandoned) part way.
+    Outcome stopForLostConnection();
+    const ChipOutcome& stoppedWith() const { return m_stoppedWith; }
+    // Shows the outcome the operation completed with.
+    ChipOutcome complete();
+    // Stops, before the chip is first changed, when the host says so.
+    Outcome checkBeforeChange();
 
     // Progress bar at 0 and the address field shown / both hidden.
     void showProgressDisplays();
@@ -52,7 +76,7 @@ public:
 
     // Increment Address `count` times from address 0, showing progress
     // against `divisor`, processing messages and polling Esc after each.
-    Outcome walk(int count, int divisor, const QString& abortText);
+    Outcome walk(int count, int divisor, ChipOutcome::Stage abortStage);
 
     // Programming and verify of the image's Flash range, EEPROM range and
     // configuration area, each as its check box says.
@@ -87,4 +111,6 @@ private:
 
     OperationHost& m_host;
     ProgrammingLink& m_link;
+    ChipOperation m_operation;
+    ChipOutcome m_stoppedWith;
 };

@@ -5,63 +5,86 @@
 namespace {
 const QString kWriteFlash = QString::fromUtf8("Запись Flash");
 const QString kErasing = QString::fromUtf8("Стирание PIC");
-const QString kNotErased = QString::fromUtf8("PIC не стирается");
 constexpr quint16 kBlankWord = 0x3FFF;
 
 // Flash, EEPROM, then the configuration area; a failure, Esc or a lost link ends it.
-void ProgramAllParts(OperationSteps& steps)
+ChipOutcome ProgramAllParts(OperationSteps& steps)
 {
     if (steps.programFlash() == OperationSteps::Outcome::Stopped)
-        return;
+        return steps.stoppedWith();
     if (steps.programEeprom() == OperationSteps::Outcome::Stopped)
-        return;
-    steps.programConfigArea();
+        return steps.stoppedWith();
+    if (steps.programConfigArea() == OperationSteps::Outcome::Stopped)
+        return steps.stoppedWith();
+    return steps.complete();
+}
+
+// Nothing runs without a chip in the chip-type box: no erase sequence, no
+// programming cycle.
+bool ChipChosen(const OperationHost& host)
+{
+    return EraseGroupFor(host.chipTypePosition()).has_value();
 }
 } // namespace
 
-void ProgramChip(OperationHost& host, ProgrammingLink& link)
+ChipOutcome ProgramChip(OperationHost& host, ProgrammingLink& link)
 {
-    // A chip-type box without a list position names no programming cycle.
-    if (!EraseGroupFor(host.chipTypePosition()))
-        return;
+    if (!ChipChosen(host))
+        return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
     ChipBusyClaim claim(link);
     if (!claim)
-        return;
-    if (!link.OpenProgrammer())
-        return;
-    OperationSteps steps(host, link);
+        return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
+    OperationSteps steps(host, link, ChipOperation::Program);
+    if (!link.OpenProgrammer()) {
+        steps.stop(FailedOpenOutcome(ChipOperation::Program, link, host.portName()));
+        return steps.stoppedWith();
+    }
     host.setStatus(kWriteFlash);
     steps.showProgressDisplays();
-    ProgramAllParts(steps);
+    const ChipOutcome outcome = steps.checkBeforeChange() == OperationSteps::Outcome::Stopped
+        ? steps.stoppedWith()
+        : ProgramAllParts(steps);
     link.CloseProgrammer();
     steps.hideProgressDisplays();
+    return outcome;
 }
 
-void EraseAndProgramChip(OperationHost& host, ProgrammingLink& link)
+ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link)
 {
-    if (!EraseGroupFor(host.chipTypePosition()))
-        return;
+    if (!ChipChosen(host))
+        return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
     ChipBusyClaim claim(link);
     if (!claim)
-        return;
-    if (!link.OpenProgrammer())
-        return;
-    OperationSteps steps(host, link);
+        return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
+    OperationSteps steps(host, link, ChipOperation::Program);
+    if (!link.OpenProgrammer()) {
+        steps.stop(FailedOpenOutcome(ChipOperation::Program, link, host.portName()));
+        return steps.stoppedWith();
+    }
     host.setStatus(kErasing);
     host.ProcessMessages();  // so that the text is painted
-    steps.loadConfiguration();
-    // No Esc during the erase: AbortRequested is cleared when programming starts.
-    if (const std::optional<EraseGroup> group = EraseGroupFor(host.chipTypePosition()))
-        steps.eraseSequence(*group);
-    const std::optional<quint16> word0 = steps.wordZeroAfterRestart();
-    if (word0 == kBlankWord) {
+    const ChipOutcome outcome = [&] {
+        if (steps.checkBeforeChange() == OperationSteps::Outcome::Stopped)
+            return steps.stoppedWith();
+        steps.loadConfiguration();
+        // No Esc during the erase: AbortRequested is cleared when programming starts.
+        if (const std::optional<EraseGroup> group = EraseGroupFor(host.chipTypePosition()))
+            steps.eraseSequence(*group);
+        const std::optional<quint16> word0 = steps.wordZeroAfterRestart();
+        if (!word0) {
+            steps.stopForLostConnection();
+            return steps.stoppedWith();
+        }
+        if (*word0 != kBlankWord) {
+            steps.stop(ChipOutcome::Kind::NotBlank);
+            return steps.stoppedWith();
+        }
         host.setStatus(kWriteFlash);
         steps.showProgressDisplays();
         // Word 0 was read without moving the address: programming starts at 0.
-        ProgramAllParts(steps);
-    } else if (word0) {
-        host.setStatus(kNotErased);
-    }
+        return ProgramAllParts(steps);
+    }();
     link.CloseProgrammer();
     steps.hideProgressDisplays();
+    return outcome;
 }

@@ -7,13 +7,11 @@ namespace {
 constexpr int kConfigAreaWords = 8;
 
 const QString kReadFlash = QString::fromUtf8("Чтение Flash");
-const QString kReadFlashAborted = QString::fromUtf8("Чтение Flash прервано");
 const QString kReadEeprom = QString::fromUtf8("Чтение EEprom");
-const QString kReadEepromAborted = QString::fromUtf8("Чтение EEprom прервано");
-const QString kChipRead = QString::fromUtf8("PIC считан");
 
 // A part of the read; the user can stop it with Esc, or the link can be lost.
-enum class PartOutcome { Completed, Stopped };
+using PartOutcome = OperationSteps::Outcome;
+using Stage = ChipOutcome::Stage;
 
 PartOutcome ReadFlash(OperationHost& host, OperationSteps& steps)
 {
@@ -23,17 +21,15 @@ PartOutcome ReadFlash(OperationHost& host, OperationSteps& steps)
     for (int i = 0; i <= last; ++i) {
         const std::optional<quint16> word = steps.readProgramWord();
         if (!word)
-            return PartOutcome::Stopped;
+            return steps.stopForLostConnection();
         host.image().SetFlashCell(i, WordToHex(*word, 4));
         steps.increment();
         if (steps.connectionLost())
-            return PartOutcome::Stopped;
+            return steps.stopForLostConnection();
         steps.showUnit(i, last);
         host.ProcessMessages();
-        if (host.abortRequested()) {
-            host.setStatus(kReadFlashAborted);
-            return PartOutcome::Stopped;
-        }
+        if (host.abortRequested())
+            return steps.stopInterrupted(Stage::ReadingFlash);
     }
     return PartOutcome::Completed;
 }
@@ -59,7 +55,7 @@ PartOutcome ReadConfigArea(OperationHost& host, OperationSteps& steps)
         host.setCalibrationOrigin(OriginColour::Blue);
         host.setCalibrationText(CalibrationByteText(host.image().FlashCell(chip.OscCalAddress)));
     }
-    return steps.connectionLost() ? PartOutcome::Stopped : PartOutcome::Completed;
+    return steps.connectionLost() ? steps.stopForLostConnection() : PartOutcome::Completed;
 }
 
 PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationSteps& steps)
@@ -67,39 +63,39 @@ PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationStep
     host.image().SetOrigin(ImagePart::Eeprom, OriginColour::Blue);
     link.RestartProgramMode(ClearOrder::RtsFirst);
     if (steps.connectionLost())
-        return PartOutcome::Stopped;
+        return steps.stopForLostConnection();
     host.setStatus(kReadEeprom);
     host.setProgress(0);  // a new part
     const int last = ReadLastAddress(host.readEepromEndText(), MemoryImage::kEepromBytes);
     for (int i = 0; i <= last; ++i) {
         const std::optional<quint8> byte = steps.readDataByte();
         if (!byte)
-            return PartOutcome::Stopped;
+            return steps.stopForLostConnection();
         host.image().SetEepromCell(i, ByteToHex(*byte));
         steps.increment();
         if (steps.connectionLost())
-            return PartOutcome::Stopped;
+            return steps.stopForLostConnection();
         steps.showUnit(i, last);
         host.ProcessMessages();
-        if (host.abortRequested()) {
-            host.setStatus(kReadEepromAborted);
-            return PartOutcome::Stopped;
-        }
+        if (host.abortRequested())
+            return steps.stopInterrupted(Stage::ReadingEeprom);
     }
     return PartOutcome::Completed;
 }
 } // namespace
 
-void ReadChip(OperationHost& host, ProgrammingLink& link)
+ChipOutcome ReadChip(OperationHost& host, ProgrammingLink& link)
 {
     ChipBusyClaim claim(link);
     if (!claim)
-        return;
-    if (!link.OpenProgrammer())
-        return;
+        return ChipOutcome::Of(ChipOperation::Read, ChipOutcome::Kind::NotStarted);
+    OperationSteps steps(host, link, ChipOperation::Read);
+    if (!link.OpenProgrammer()) {
+        steps.stop(FailedOpenOutcome(ChipOperation::Read, link, host.portName()));
+        return steps.stoppedWith();
+    }
     // The views catch up at a bounded rate instead of repainting per word.
     ImageBulkUpdate bulk(host.image());
-    OperationSteps steps(host, link);
 
     host.showChipFileName();
     steps.showProgressDisplays();
@@ -113,9 +109,9 @@ void ReadChip(OperationHost& host, ProgrammingLink& link)
             return false;
         return true;
     }();
-    if (completed)
-        host.setStatus(kChipRead);
+    const ChipOutcome outcome = completed ? steps.complete() : steps.stoppedWith();
 
     link.CloseProgrammer();
     steps.hideProgressDisplays();
+    return outcome;
 }

@@ -10,14 +10,20 @@
 
 enum class CliCommand { Identify, Read, Erase, Program, EraseProgram, Verify };
 
+enum class CliFormat { Text, Json };
+
 // Exit statuses, for scripts.
 enum CliExitStatus {
     kExitSuccess = 0,
-    kExitMismatch = 1,      // a verify difference, a chip not blank, a chip not recognised
-    kExitBadArguments = 2,  // bad arguments or a bad file
-    kExitNoLink = 3,        // port busy, or no link to the adapter ("Нет связи")
-    kExitInterrupted = 4,   // Ctrl+C, or the erase question answered no
+    kExitMismatch = 1,      // a verify difference, a chip not blank
+    kExitBadArguments = 2,  // bad arguments, a bad file, a file that could not be written
+    kExitNoLink = 3,        // the port could not be opened, or no link to the adapter ("Нет связи")
+    kExitInterrupted = 4,   // Ctrl+C, SIGTERM, SIGHUP, a closed pipe, or the erase question answered no
+    kExitWrongChip = 5,     // the chip in the socket is not the one named, or there is none
 };
+
+// FILE "-": standard input for a file read, standard output for a file written.
+inline const QString kStandardStreamFile = QStringLiteral("-");
 
 // A range of addresses from an option, first <= last.
 struct CliRange {
@@ -38,7 +44,10 @@ struct CliRequest {
     bool eeprom = true;
     bool id = true;
     bool config = true;
-    std::optional<bool> calibration;       // unset: as the file or the chip says
+    bool calibration = false;              // write (and compare) the file's calibration word
+    bool bandGap = false;                  // write (and compare) the file's band-gap bits
+    bool force = false;                    // go on with a chip other than the one named
+    CliFormat format = CliFormat::Text;
     bool yes = false;
     bool quiet = false;
     QString simState;
@@ -47,14 +56,17 @@ struct CliRequest {
 
 struct CliParse {
     std::optional<CliRequest> request;  // set when the arguments are good
-    bool help = false;                  // --help was asked for
-    QString error;                      // one line, when neither
+    bool help = false;                  // --help, -h or the command "help"
+    bool version = false;               // --version
+    QString error;                      // one line, when none of these
 };
 
 // Parses the arguments after the program name.
 CliParse ParseCliArguments(const QStringList& arguments);
 
 QString CliHelpText();
+// "orsenk-cli 0.2": the program and the project's version.
+QString CliVersionText();
 
 // Whether the command programs or compares a file (and so uses the
 // programming ranges and switches).

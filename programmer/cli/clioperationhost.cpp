@@ -7,18 +7,10 @@
 
 #include <QCoreApplication>
 
-namespace {
-const QString kCalibrationEnd = QStringLiteral("03FF");
-const QString kBelowCalibrationEnd = QStringLiteral("03FE");
-constexpr int kCalibrationReachedByte = 0x7FF;  // a file's last Flash byte at word 0x3FF
-} // namespace
-
 CliOperationHost::CliOperationHost(CliOutput& output) : m_output(output) {}
 
 void CliOperationHost::setStatus(const QString& text)
 {
-    if (!text.isEmpty())
-        m_lastStatus = text;
     m_output.status(text);
 }
 
@@ -39,43 +31,12 @@ void CliOperationHost::applyChip(int position)
         mode = QStringLiteral("ErsPgm");
     else if (position != 0 && position != 1 && position != 2 && position != 8)
         mode = QStringLiteral("Pgm");
-    if (m_chip.HasOscCal) {
-        setCalibrationChecked(false);
-        endFL = WordToHex(std::uint32_t(m_chip.FlashWords - 2), 4);
-        setCalibrationText(CalibrationByteText(m_image.FlashCell(m_chip.OscCalAddress)));
-    }
 }
 
 void CliOperationHost::chooseMode(const QString& caption)
 {
     if (m_position == 0 || m_position == 1 || m_position == 2 || m_position == 8)
         mode = caption;
-}
-
-void CliOperationHost::setCalibrationChecked(bool checked)
-{
-    if (checked == m_calibrationChecked)
-        return;
-    m_calibrationChecked = checked;
-    if (checked) {
-        endFL = kCalibrationEnd;
-        setCalibrationText(CalibrationByteText(m_image.FlashCell(m_chip.OscCalAddress)));
-    } else if (endFL == kCalibrationEnd) {
-        endFL = kBelowCalibrationEnd;
-    }
-}
-
-void CliOperationHost::applyFileLoad(const HexLoadResult& load)
-{
-    const HexRangeTexts ranges = RangeTextsAfterLoad(load);
-    begFL = ranges.begFL;
-    endFL = ranges.endFL;
-    begEE = ranges.begEE;
-    endEE = ranges.endEE;
-    if (m_chip.HasOscCal) {
-        setCalibrationText(CalibrationByteText(m_image.FlashCell(m_chip.OscCalAddress)));
-        setCalibrationChecked(load.highestFlashByte == kCalibrationReachedByte);
-    }
 }
 
 // The calibration field is a masked field of two upper-case places, and its
@@ -92,7 +53,6 @@ void CliOperationHost::setCalibrationText(const QString& text)
 void CliOperationHost::selectChip(int position)
 {
     applyChip(position);
-    m_chipIdentified = true;
 }
 
 void CliOperationHost::ProcessMessages()

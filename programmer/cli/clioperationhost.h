@@ -2,13 +2,14 @@
 
 // orsenk-cli's side of the chip operations. It holds, as plain values, what
 // the window holds in its controls (port, delay, chip, ranges, switches, the
-// mode button, the image) and reacts to a chip choice, a file load and the
-// calibration switch as the window does, so that an operation run from the
-// command line reads the same settings the window would give it.
+// mode button, the image) and reacts to a chip choice as the window does, so
+// that an operation run from the command line reads the settings the window
+// would give it. Programming writes only the locations the file holds, and
+// an interrupt stops an operation before it changes the chip at all.
 
 #include "programmer/chipops/operationhost.h"
 #include "programmer/cli/clioutput.h"
-#include "programmer/image/hexreader.h"
+#include <QBitArray>
 
 #include <functional>
 
@@ -43,27 +44,27 @@ public:
     std::function<EraseAnswer()> answerEraseQuestion = [] { return EraseAnswer::Cancel; };
 
     // Chooses a chip as the chip-type box does: the family's description,
-    // the range ends, the mode button, the calibration controls.
+    // the range ends, the mode button.
     void applyChip(int position);
-    // The OscCal check box: checking it moves the Flash end to 03FF,
-    // clearing it takes 03FF back to 03FE.
-    void setCalibrationChecked(bool checked);
-    bool calibrationChecked() const { return m_calibrationChecked; }
-    // The fields a file load sets, as the window's load sets them.
-    void applyFileLoad(const HexLoadResult& load);
     // The mode button pressed (ErsPgm) or released (Pgm), where the chip
     // lets the user choose.
     void chooseMode(const QString& caption);
 
-    // The last non-empty status text, the outcome of the operation.
-    const QString& lastStatus() const { return m_lastStatus; }
-    bool chipIdentified() const { return m_chipIdentified; }
+    // The locations programming writes: those set here (all, until set).
+    QBitArray flashWritten;
+    QBitArray eepromWritten;
+    QBitArray idWritten;
+
+    // The outcome shown last.
+    const ChipOutcome& lastOutcome() const { return m_lastOutcome; }
 
     // --- OperationHost -------------------------------------------------------------------
     QString portName() const override { return port; }
     QString delayText() const override { return delay; }
     void setDelayText(const QString& text) override { delay = text; }
     void setStatus(const QString& text) override;
+    // Kept; the command line shows an operation's outcome once it has ended.
+    void showOutcome(const ChipOutcome& outcome) override { m_lastOutcome = outcome; }
     int chipTypePosition() const override { return m_position; }
 
     bool readFlashChecked() const override { return rdFL; }
@@ -79,10 +80,18 @@ public:
     bool programIdChecked() const override { return pgmID; }
     bool programConfigChecked() const override { return pgmCfg; }
     QString modeCaption() const override { return mode; }
+    bool writesFlashWord(int address) const override { return Written(flashWritten, address); }
+    bool writesEepromByte(int address) const override { return Written(eepromWritten, address); }
+    bool writesIdWord(int n) const override { return Written(idWritten, n); }
     const ChipDescription& chip() const override { return m_chip; }
     MemoryImage& image() override { return m_image; }
 
-    void setProgressVisible(bool visible) override { m_output.setProgressVisible(visible); }
+    void setProgressVisible(bool visible) override
+    {
+        if (!visible && m_lastOutcome.completed())
+            m_output.completePart();
+        m_output.setProgressVisible(visible);
+    }
     void setProgress(int percent) override { m_output.setProgress(percent); }
     void setAddressVisible(bool /*visible*/) override {}
     void setAddressText(const QString& text) override { m_output.setAddress(text); }
@@ -97,6 +106,7 @@ public:
 
     bool abortRequested() const override { return interrupted(); }
     void clearAbortRequested() override {}
+    bool stopBeforeChange() const override { return interrupted(); }
     void beginEraseQuestion() override {}
     void endEraseQuestion() override {}
     EraseAnswer eraseAnswer() const override { return m_answer; }
@@ -105,12 +115,15 @@ public:
     void AwaitMessages() override;
 
 private:
+    static bool Written(const QBitArray& written, int index)
+    {
+        return written.isEmpty() || (index >= 0 && index < written.size() && written.testBit(index));
+    }
+
     CliOutput& m_output;
     ChipDescription m_chip;
     MemoryImage m_image;
     int m_position = -1;
-    bool m_calibrationChecked = false;
-    bool m_chipIdentified = false;
     EraseAnswer m_answer = EraseAnswer::None;
-    QString m_lastStatus;
+    ChipOutcome m_lastOutcome;
 };

@@ -23,6 +23,7 @@ void CliOutput::status(const QString& text)
         m_held = text;
         return;
     }
+    completePart();
     write(text);
     if (m_visible && m_terminal)
         drawBar();
@@ -49,15 +50,27 @@ void CliOutput::showHeldFailure()
 void CliOutput::setProgressVisible(bool visible)
 {
     m_visible = visible && !m_quiet;
+    m_partUnderWay = false;
     m_lastTenth = -1;
     if (!m_visible)
         clearBar();
 }
 
+void CliOutput::completePart()
+{
+    if (!m_visible || !m_partUnderWay || m_percent >= 100)
+        return;
+    m_percent = 100;
+    progressLineIfDue();
+    m_partUnderWay = false;
+}
+
 void CliOutput::setProgress(int percent)
 {
-    if (percent < m_percent)
+    if (percent < m_percent) {
+        completePart();
         m_lastTenth = -1;  // a new part begins
+    }
     m_percent = percent;
     if (m_percent == 100)
         progressLineIfDue();
@@ -73,6 +86,7 @@ void CliOutput::progressLineIfDue()
 {
     if (!m_visible)
         return;
+    m_partUnderWay = true;
     if (m_terminal) {
         drawBar();
         return;

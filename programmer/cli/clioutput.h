@@ -30,6 +30,10 @@ public:
     void showHeldFailure();
 
     void setProgressVisible(bool visible);
+    // The part under way has been done to its end: its progress shows 100 %.
+    // A new stage or a new part completes the one before; the last one is
+    // completed by the operation's host when the operation completed.
+    void completePart();
     void setProgress(int percent);
     void setAddress(const QString& text);
 
@@ -44,6 +48,7 @@ private:
     bool m_quiet;
     QString m_held;
     bool m_visible = false;
+    bool m_partUnderWay = false;  // progress has been shown for the part
     bool m_barShown = false;
     int m_percent = 0;
     QString m_address = QStringLiteral("0000");

@@ -2,60 +2,82 @@
 
 #include "common/hextext.h"
 #include "common/portname.h"
+#include "common/wholefile.h"
 #include "programmer/adapter/virtualadapterstate.h"
 #include "programmer/catalogue/cataloguetexts.h"
+#include "programmer/chipops/chipgroups.h"
 #include "programmer/chipops/chipoperations.h"
 #include "programmer/chipops/operationsteps.h"
+#include "programmer/cli/clifileplan.h"
 #include "programmer/cli/clioperationhost.h"
 #include "programmer/cli/imagecomparison.h"
 #include "programmer/cli/portlines.h"
 #include "programmer/image/hexreader.h"
 #include "programmer/image/hexwriter.h"
+#include "programmer/image/stricthexreader.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
-#include <memory>
+#include <algorithm>
 
 namespace {
-const QString kNoLink = QStringLiteral("Нет связи");
-const QString kChipIdentified = QString::fromUtf8("Тип PIC считан");
-const QString kChipRead = QString::fromUtf8("PIC считан");
-const QString kChipErased = QString::fromUtf8("PIC чистый");
-const QString kChipProgrammed = QString::fromUtf8("Программа - в PIC`e");
 constexpr int kDefaultSimChip = 5;  // the window's chip at start-up, pic12f675
-constexpr int kDeviceIdCell = 6;
-constexpr int kConfigWordCell = 7;
 constexpr int kDeviceNumberMask = 0x3FE0;
 constexpr int kRevisionMask = 0x001F;
+constexpr int kConfigWordCell = 7;
+constexpr int kCalibrationAddress = 0x3FF;
 
-// How an operation ended, from the last text it showed.
-int ExitStatusForOutcome(const QString& last, const QString& success)
+const QString kStandardInputName = QStringLiteral("standard input");
+
+QString Hex4(int value)
 {
-    if (last == success)
-        return kExitSuccess;
-    if (last == kNoLink || last.endsWith(QStringLiteral(" занят")))
-        return kExitNoLink;
-    if (last.endsWith(QString::fromUtf8("прервано")) || last.endsWith(QString::fromUtf8("прервана")))
-        return kExitInterrupted;
-    // A verify message, "PIC не стирается", or no result at all.
-    return kExitMismatch;
+    return WordToHex(std::uint32_t(value), 4);
 }
 
-// Why a port name reaches no device, or an empty text.
-QString UnknownPortReason(const QString& portName)
+bool IsRetlw(quint16 word)
 {
-    if (IsVirtualPortName(portName))
-        return {};
-    const QString device = SerialDeviceForPortName(portName);
-    if (device.isEmpty())
-        return QStringLiteral("unknown port \"%1\"").arg(portName);
-#ifdef Q_OS_UNIX
-    const QString path = device.startsWith(QLatin1Char('/')) ? device : QStringLiteral("/dev/") + device;
-    if (!QFileInfo::exists(path))
-        return QStringLiteral("unknown port \"%1\": %2 does not exist").arg(portName, path);
-#endif
+    return (word & 0x3F00) == 0x3400;
+}
+
+QString ChipName(int position)
+{
+    return ChipTypeNames().value(position);
+}
+
+// The one line that says why a file was not saved, after the path.
+QString SaveFailureText(const FileSaveResult& result)
+{
+    switch (result.outcome) {
+    case FileSaveOutcome::Saved:
+        break;
+    case FileSaveOutcome::NotRegularFile:
+        return QStringLiteral("not a regular file (a device, FIFO, socket or folder); left untouched");
+    case FileSaveOutcome::CannotCreate:
+        return QStringLiteral("cannot write: ") + result.reason;
+    case FileSaveOutcome::WriteFailed:
+        return QStringLiteral("write failed, any old file left as it was: ") + result.reason;
+    }
+    return {};
+}
+
+// What a port fault means to the user, after the device's name.
+QString PortFaultText(const PortOpenFailure& failure)
+{
+    switch (failure.fault) {
+    case PortFault::Busy:
+        return QStringLiteral("port busy: another program holds it");
+    case PortFault::PermissionDenied:
+        return QStringLiteral("permission denied: join the dialout group "
+                              "(sudo usermod -aG dialout $USER, then log in again)");
+    case PortFault::NoSuchDevice:
+        return QStringLiteral("no such device");
+    case PortFault::NotSerialPort:
+        return QStringLiteral("not a serial port");
+    }
     return {};
 }
 
@@ -71,22 +93,41 @@ private:
         m_env.output.error(QStringLiteral("orsenk-cli: ") + line);
         return false;
     }
+    void note(const QString& line) { m_env.output.status(QStringLiteral("orsenk-cli: ") + line); }
+    QString fileName() const
+    {
+        return m_request.file == kStandardStreamFile ? kStandardInputName : m_request.file;
+    }
+
+    // --- before any line moves
     bool checkBeforeConnecting();
-    bool checkFileToLoad();
+    bool readFile();
+    bool checkFileOptions();
+    bool checkFileFitsChip();
+    bool checkRangesFitChip();
     bool checkFileToWrite(const QString& path);
+    bool saveFile(const QString& path, const QByteArray& contents);
     bool loadSimState();
     int saveSimState(int status);
-    int chooseChip();
-    void applySwitches();
-    bool checkRangesFitChip();
-    bool loadFileIntoImage();
-    int runCommand();
+
+    // --- the chip in the socket
+    int runWithChip();
+    int checkChip();
+    bool chipIsEmpty() const;
+
+    // --- the commands
     int identify();
     int readToFile();
     int erase();
-    int program(void (*operation)(OperationHost&, ProgrammingLink&));
+    int program(ChipOutcome (*operation)(OperationHost&, ProgrammingLink&));
     int verify();
-    void printIdentification();
+    void applyChosenSettings();
+
+    // --- results
+    int finish(const ChipOutcome& outcome);
+    int print(const QByteArray& bytes);
+    static QJsonObject IdentityJson(const QString& chip, quint16 deviceId, quint16 configWord);
+    bool interruptedBeforeStart();
 
     const CliRequest& m_request;
     CliEnvironment& m_env;
@@ -94,7 +135,9 @@ private:
     VirtualAdapter m_adapter;
     InterruptibleSerialLines m_serial;
     std::unique_ptr<ProgrammingLink> m_link;
-    EraseAnswer m_lastAnswer = EraseAnswer::None;
+    std::optional<HexFileWords> m_file;
+    std::optional<ChipIdentity> m_identity;
+    bool m_simStateUsable = false;  // its file checked (and loaded when it was there)
 };
 
 CliSession::CliSession(const CliRequest& request, CliEnvironment& environment)
@@ -120,66 +163,131 @@ CliSession::CliSession(const CliRequest& request, CliEnvironment& environment)
     m_host.port = m_request.port;
     m_host.delay = m_request.delay;
     m_host.interrupted = [this] { return m_env.interrupted(); };
-    m_host.answerEraseQuestion = [this] {
-        m_lastAnswer = m_request.yes ? EraseAnswer::Proceed : m_env.askErase();
-        return m_lastAnswer;
-    };
+    m_host.answerEraseQuestion = [this] { return m_request.yes ? EraseAnswer::Proceed : m_env.askErase(); };
+    if (m_request.chipPosition)
+        m_host.applyChip(*m_request.chipPosition);
 }
 
 int CliSession::run()
 {
-    if (!checkBeforeConnecting())
-        return kExitBadArguments;
-    int status = chooseChip();
-    if (status == kExitSuccess && CommandUsesImageFile(m_request.command) && !loadFileIntoImage())
-        status = kExitBadArguments;
-    if (status == kExitSuccess) {
-        applySwitches();
-        status = checkRangesFitChip() ? runCommand() : kExitBadArguments;
-    }
+    int status = checkBeforeConnecting() ? kExitSuccess : kExitBadArguments;
+    if (status == kExitSuccess)
+        status = interruptedBeforeStart() ? kExitInterrupted : runWithChip();
     status = saveSimState(status);
     if (status != kExitSuccess)
         m_env.output.showHeldFailure();
     return status;
 }
 
+bool CliSession::interruptedBeforeStart()
+{
+    if (!m_env.interrupted())
+        return false;
+    fail(QStringLiteral("interrupted before the chip was changed"));
+    return true;
+}
+
 // --- before any line moves ------------------------------------------------------------
 
 bool CliSession::checkBeforeConnecting()
 {
-    if (const QString reason = UnknownPortReason(m_request.port); !reason.isEmpty())
-        return fail(reason);
-    if (m_request.command == CliCommand::Erase && !m_request.yes && !m_env.stdinIsTerminal)
+    const CliCommand command = m_request.command;
+    if (command == CliCommand::Erase && !m_request.yes && !m_env.stdinIsTerminal)
         return fail(QStringLiteral("erase asks first, and standard input is not a terminal: give --yes to erase"));
-    if (CommandUsesImageFile(m_request.command) && !checkFileToLoad())
+    if (CommandUsesImageFile(command) && (!readFile() || !checkFileOptions()))
         return false;
-    if (m_request.command == CliCommand::Read && !checkFileToWrite(m_request.file))
+    if (m_request.chipPosition && !checkRangesFitChip())
+        return false;
+    if (CommandUsesImageFile(command) && m_request.chipPosition && !checkFileFitsChip())
+        return false;
+    if (command == CliCommand::Read && m_request.file != kStandardStreamFile && !checkFileToWrite(m_request.file))
         return false;
     if (!m_request.simState.isEmpty() && !checkFileToWrite(m_request.simState))
         return false;
-    return loadSimState();
+    m_simStateUsable = loadSimState();
+    return m_simStateUsable;
 }
 
-bool CliSession::checkFileToLoad()
+// The whole file is read and checked here, once: standard input can be read
+// only once, and nothing of a bad file may reach the chip.
+bool CliSession::readFile()
 {
-    MemoryImage scratch;
-    const HexFileLoad load = ReadHexFile(scratch, m_request.file);
-    if (!load.opened)
-        return fail(QStringLiteral("%1: %2").arg(m_request.file, load.errorText));
-    if (load.result.fileError)
-        return fail(QStringLiteral("%1: %2").arg(m_request.file, kHexFileErrorText));
+    std::unique_ptr<QIODevice> device;
+    if (m_request.file == kStandardStreamFile) {
+        if (m_env.openStandardInput)
+            device = m_env.openStandardInput();
+        if (!device)
+            return fail(QStringLiteral("standard input cannot be read"));
+    } else {
+        auto file = std::make_unique<QFile>(m_request.file);
+        if (QFileInfo(m_request.file).isDir())
+            return fail(QStringLiteral("%1: is a folder").arg(m_request.file));
+        if (!file->open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("%1: %2").arg(m_request.file, file->errorString()));
+        device = std::move(file);
+    }
+    StrictHexRead read = ReadHexStrictly(*device);
+    if (!read.words)
+        return fail(QStringLiteral("%1: %2").arg(fileName(), read.message()));
+    m_file = std::move(read.words);
     return true;
 }
 
+// What the calibration options need of the file, whatever the chip.
+bool CliSession::checkFileOptions()
+{
+    if (m_request.calibration) {
+        const std::optional<quint16> word = m_file->flash[kCalibrationAddress];
+        if (!word)
+            return fail(QStringLiteral("%1: --calibration: the file holds no calibration word at 03FF").arg(fileName()));
+        if (!IsRetlw(*word))
+            return fail(QStringLiteral("%1: --calibration: the file's word at 03FF is %2, not a RETLW calibration word")
+                            .arg(fileName(), Hex4(*word)));
+    }
+    if (m_request.bandGap && !m_file->config[kConfigWordCell])
+        return fail(QStringLiteral("%1: --band-gap: the file holds no configuration word").arg(fileName()));
+    return true;
+}
+
+bool CliSession::checkFileFitsChip()
+{
+    const ChipDescription& chip = m_host.chip();
+    const QString name = ChipName(m_host.chipTypePosition());
+    if (const std::optional<QString> beyond = HexFileBeyondChip(*m_file, name, chip.FlashWords, chip.EepromBytes))
+        return fail(QStringLiteral("%1: %2").arg(fileName(), *beyond));
+    if ((m_request.calibration || m_request.bandGap) && !chip.HasOscCal)
+        return fail(QStringLiteral("--calibration and --band-gap: %1 has no calibration word").arg(name));
+    return true;
+}
+
+// A range that reaches past the chip's memory would wrap round in the chip:
+// refused instead.
+bool CliSession::checkRangesFitChip()
+{
+    const ChipDescription& chip = m_host.chip();
+    const QString name = ChipName(m_host.chipTypePosition());
+    if (m_request.flashRange && m_request.flashRange->last >= chip.FlashWords)
+        return fail(QStringLiteral("--flash-range: Flash words up to %1 do not fit %2 (0000..%3)")
+                        .arg(Hex4(m_request.flashRange->last), name, Hex4(chip.FlashWords - 1)));
+    if (m_request.eepromRange && m_request.eepromRange->last >= chip.EepromBytes)
+        return fail(QStringLiteral("--eeprom-range: EEPROM bytes up to %1 do not fit %2 (00..%3)")
+                        .arg(ByteToHex(std::uint8_t(m_request.eepromRange->last)), name,
+                             ByteToHex(std::uint8_t(chip.EepromBytes - 1))));
+    return true;
+}
+
+// Refused before the chip is touched, so that its contents are not read
+// for a file that could not hold them.
 bool CliSession::checkFileToWrite(const QString& path)
 {
-    const QFileInfo file(path);
-    if (file.isDir())
-        return fail(QStringLiteral("%1: is a folder").arg(path));
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.isDir() || !folder.isWritable())
-        return fail(QStringLiteral("%1: cannot write into %2").arg(path, folder.filePath()));
-    return true;
+    const FileSaveResult check = CheckSaveTarget(path);
+    return check.saved() || fail(QStringLiteral("%1: %2").arg(path, SaveFailureText(check)));
+}
+
+bool CliSession::saveFile(const QString& path, const QByteArray& contents)
+{
+    const FileSaveResult saved = SaveWholeFile(path, contents);
+    return saved.saved() || fail(QStringLiteral("%1: %2").arg(path, SaveFailureText(saved)));
 }
 
 bool CliSession::loadSimState()
@@ -199,95 +307,31 @@ bool CliSession::loadSimState()
 
 int CliSession::saveSimState(int status)
 {
-    if (m_request.simState.isEmpty())
+    if (m_request.simState.isEmpty() || !m_simStateUsable)
         return status;
-    QSaveFile file(m_request.simState);
-    if (!file.open(QIODevice::WriteOnly) || file.write(SaveVirtualAdapterState(m_adapter)) < 0 || !file.commit()) {
-        fail(QStringLiteral("%1: %2").arg(m_request.simState, file.errorString()));
+    if (!saveFile(m_request.simState, SaveVirtualAdapterState(m_adapter)))
         return status == kExitSuccess ? kExitBadArguments : status;
-    }
     return status;
 }
 
-// --- the chip and the settings ----------------------------------------------------------
+// --- the chip in the socket ------------------------------------------------------------
 
-int CliSession::chooseChip()
+int CliSession::runWithChip()
 {
-    if (m_request.chipPosition) {
-        m_host.applyChip(*m_request.chipPosition);
-        return kExitSuccess;
-    }
-    // --chip auto: identification first, in a connection of its own.
-    IdentifyChip(m_host, *m_link);
-    if (m_host.chipIdentified())
-        return kExitSuccess;
     if (m_request.command == CliCommand::Identify)
-        printIdentification();
-    const int status = ExitStatusForOutcome(m_host.lastStatus(), kChipIdentified);
-    if (status == kExitMismatch)
-        fail(QStringLiteral("chip not recognised (device ID %1)").arg(m_host.image().ConfigCell(kDeviceIdCell)));
-    return status;
-}
-
-void CliSession::applySwitches()
-{
-    if (m_request.mode)
-        m_host.chooseMode(*m_request.mode);
-    if (m_request.command == CliCommand::Read) {
-        m_host.begFL = QStringLiteral("0000");
-        m_host.begEE = QStringLiteral("00");
-    }
-    if (m_host.chip().HasOscCal && m_request.calibration)
-        m_host.setCalibrationChecked(*m_request.calibration);
-    if (m_request.flashRange) {
-        m_host.begFL = WordToHex(std::uint32_t(m_request.flashRange->first), 4);
-        m_host.endFL = WordToHex(std::uint32_t(m_request.flashRange->last), 4);
-    }
-    if (m_request.eepromRange) {
-        m_host.begEE = ByteToHex(std::uint8_t(m_request.eepromRange->first));
-        m_host.endEE = ByteToHex(std::uint8_t(m_request.eepromRange->last));
-    }
-    m_host.pgmFL = m_request.flash;
-    m_host.pgmEE = m_request.eeprom;
-    m_host.pgmID = m_request.id;
-    m_host.pgmCfg = m_request.config;
-}
-
-// A range that reaches past the chip's memory would wrap round in the chip
-// and be cut short by the operation without a word said: refused instead.
-bool CliSession::checkRangesFitChip()
-{
-    if (m_request.command == CliCommand::Identify || m_request.command == CliCommand::Erase)
-        return true;
-    const ChipDescription& chip = m_host.chip();
-    const QString name = ChipTypeNames().value(m_host.chipTypePosition());
-    const bool reading = m_request.command == CliCommand::Read;
-    const int flashFirst = HexToWord(m_host.begFL);
-    const int flashLast = HexToWord(m_host.endFL);
-    const bool flashUsed = reading ? m_request.flash : (m_host.pgmFL && flashFirst < flashLast);
-    if (flashUsed && flashLast >= chip.FlashWords) {
-        const QString source = m_request.flashRange ? QStringLiteral("--flash-range") : m_request.file;
-        return fail(QStringLiteral("%1: Flash words up to %2 do not fit %3 (0000..%4)")
-                        .arg(source, m_host.endFL, name, WordToHex(std::uint32_t(chip.FlashWords - 1), 4)));
-    }
-    const int eepromFirst = HexToWord(m_host.begEE);
-    const int eepromLast = HexToWord(m_host.endEE);
-    const bool eepromUsed = reading ? m_request.eeprom : (m_host.pgmEE && eepromFirst < eepromLast);
-    if (eepromUsed && eepromLast >= chip.EepromBytes) {
-        const QString source = m_request.eepromRange ? QStringLiteral("--eeprom-range") : m_request.file;
-        return fail(QStringLiteral("%1: EEPROM bytes up to %2 do not fit %3 (00..%4)")
-                        .arg(source, m_host.endEE, name, ByteToHex(std::uint8_t(chip.EepromBytes - 1))));
-    }
-    return true;
-}
-
-// --- the commands -----------------------------------------------------------------------
-
-int CliSession::runCommand()
-{
+        return identify();
+    if (const int status = checkChip(); status != kExitSuccess)
+        return status;
+    if (!m_request.chipPosition && !checkRangesFitChip())
+        return kExitBadArguments;
+    if (CommandUsesImageFile(m_request.command) && !m_request.chipPosition && !checkFileFitsChip())
+        return kExitBadArguments;
+    if (interruptedBeforeStart())
+        return kExitInterrupted;
+    applyChosenSettings();
     switch (m_request.command) {
     case CliCommand::Identify:
-        return identify();
+        break;
     case CliCommand::Read:
         return readToFile();
     case CliCommand::Erase:
@@ -302,87 +346,151 @@ int CliSession::runCommand()
     return kExitBadArguments;
 }
 
-void CliSession::printIdentification()
+bool CliSession::chipIsEmpty() const
 {
-    const int deviceId = HexToWord(m_host.image().ConfigCell(kDeviceIdCell));
-    m_env.printResult(QStringLiteral("%1 id=%2 rev=%3 cfg=%4\n")
-                          .arg(m_host.chipBoxText, WordToHex(std::uint32_t(deviceId & kDeviceNumberMask), 4),
-                               WordToHex(std::uint32_t(deviceId & kRevisionMask), 2),
-                               m_host.image().ConfigCell(kConfigWordCell))
-                          .toUtf8());
+    return std::all_of(m_identity->configArea.begin(), m_identity->configArea.end(),
+                       [](quint16 word) { return word == 0x3FFF; });
+}
+
+// The chip's device ID read before anything is written: a chip other than
+// the one named, or none, is refused (--force goes on with a note). With
+// --chip auto the chip found is the chip used. The identity also gives the
+// chip's configuration word (its band-gap bits) and, for erase-program on
+// the pic12f629 family, its calibration word, which the command keeps.
+int CliSession::checkChip()
+{
+    const std::optional<int> named = m_request.chipPosition;
+    if (named && !HasDeviceId(*named)) {
+        note(QStringLiteral("%1 has no device ID: the chip in the socket is not checked").arg(ChipName(*named)));
+        return kExitSuccess;
+    }
+    const bool calibrationWord = m_request.command == CliCommand::EraseProgram && !m_request.calibration
+        && (!named || IsCalibrationWordChip(*named));
+    ChipIdentity identity;
+    const ChipOutcome outcome = ReadChipIdentity(m_host, *m_link, calibrationWord, identity);
+    if (!outcome.completed())
+        return finish(outcome);
+    m_identity = identity;
+
+    const int deviceNumber = identity.deviceId() & kDeviceNumberMask;
+    const std::optional<int> found = PositionForDeviceNumber(deviceNumber);
+    QString what;
+    if (chipIsEmpty())
+        what = QStringLiteral("no chip in the socket (every word reads 3FFF)");
+    else if (!found)
+        what = QStringLiteral("device ID %1 names no chip orsenk knows").arg(Hex4(identity.deviceId()));
+    else
+        what = QStringLiteral("the socket holds %1 (device ID %2)")
+                   .arg(ChipBoxTextForDeviceNumber(deviceNumber).value_or(ChipName(*found)), Hex4(identity.deviceId()));
+    if (!named) {
+        if (!found) {
+            fail(what);
+            return kExitWrongChip;
+        }
+        m_host.applyChip(*found);
+        return kExitSuccess;
+    }
+    if (found == named)
+        return kExitSuccess;
+    if (m_request.force) {
+        note(QStringLiteral("%1; going on as %2 (--force)").arg(what, ChipName(*named)));
+        return kExitSuccess;
+    }
+    fail(QStringLiteral("%1, not %2: nothing written (--force goes on)").arg(what, ChipName(*named)));
+    return kExitWrongChip;
+}
+
+// --- the commands -----------------------------------------------------------------------
+
+void CliSession::applyChosenSettings()
+{
+    if (m_request.mode)
+        m_host.chooseMode(*m_request.mode);
+    if (CommandUsesImageFile(m_request.command)) {
+        for (const QString& line : PlanFileWrites(m_host, m_request, *m_file, m_identity))
+            note(line);
+    }
+}
+
+QJsonObject CliSession::IdentityJson(const QString& chip, quint16 deviceId, quint16 configWord)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("chip"), chip);
+    object.insert(QStringLiteral("device_id"), Hex4(deviceId & kDeviceNumberMask));
+    object.insert(QStringLiteral("revision"), WordToHex(std::uint32_t(deviceId & kRevisionMask), 2));
+    object.insert(QStringLiteral("config"), Hex4(configWord));
+    return object;
 }
 
 int CliSession::identify()
 {
-    // With --chip auto the chip has just been identified.
-    if (m_request.chipPosition)
-        IdentifyChip(m_host, *m_link);
-    if (m_host.chipIdentified()) {
-        printIdentification();
-        return kExitSuccess;
+    const ChipOutcome outcome = IdentifyChip(m_host, *m_link);
+    if (outcome.kind == ChipOutcome::Kind::ChipNotRecognised) {
+        const QString deviceId = m_host.image().ConfigCell(6);
+        bool empty = true;
+        for (int n = 0; n < MemoryImage::kConfigWords; ++n)
+            empty = empty && m_host.image().ConfigCell(n) == MemoryImage::kBlankWord;
+        fail(empty ? QStringLiteral("no chip in the socket, or one without a device ID (every word reads 3FFF)")
+                   : QStringLiteral("device ID %1 names no chip orsenk knows").arg(deviceId));
+        return kExitWrongChip;
     }
-    const int status = ExitStatusForOutcome(m_host.lastStatus(), kChipIdentified);
-    if (status == kExitMismatch) {
-        printIdentification();
-        fail(QStringLiteral("chip not recognised (device ID %1)").arg(m_host.image().ConfigCell(kDeviceIdCell)));
-    }
-    return status;
+    if (!outcome.completed())
+        return finish(outcome);
+    const quint16 deviceId = quint16(HexToWord(m_host.image().ConfigCell(6)));
+    const quint16 configWord = quint16(HexToWord(m_host.image().ConfigCell(kConfigWordCell)));
+    finish(outcome);
+    if (m_request.format == CliFormat::Json)
+        return print(QJsonDocument(IdentityJson(m_host.chipBoxText, deviceId, configWord)).toJson(QJsonDocument::Compact)
+                     + '\n');
+    return print(QStringLiteral("%1 id=%2 rev=%3 cfg=%4\n")
+                     .arg(m_host.chipBoxText, Hex4(deviceId & kDeviceNumberMask),
+                          WordToHex(std::uint32_t(deviceId & kRevisionMask), 2), Hex4(configWord))
+                     .toUtf8());
 }
 
+// The whole chip, calibration word included, unless a range says otherwise;
+// a part left out is left out of the file too.
 int CliSession::readToFile()
 {
-    // What is read is what goes into the file: the read limits are the ends
-    // of the ranges, and a part left out is left out of the file too.
+    const ChipDescription& chip = m_host.chip();
+    const CliRange flash = m_request.flashRange.value_or(CliRange{0, chip.FlashWords - 1});
+    const CliRange eeprom = m_request.eepromRange.value_or(CliRange{0, chip.EepromBytes - 1});
     m_host.rdFL = m_request.flash;
     m_host.rdEE = m_request.eeprom;
-    m_host.endRdFL = m_host.endFL;
-    m_host.endRdEE = m_host.endEE;
-    ReadChip(m_host, *m_link);
-    const int status = ExitStatusForOutcome(m_host.lastStatus(), kChipRead);
-    if (status != kExitSuccess)
-        return status;
-    // A part not read is left out of the file: its range is made empty
-    // (the writer writes nothing when the end lies below the start).
-    HexRangeTexts ranges{m_host.begFL, m_host.endFL, m_host.begEE, m_host.endEE};
-    if (!m_request.flash) {
-        ranges.begFL = QStringLiteral("0001");
-        ranges.endFL = QStringLiteral("0000");
-    }
-    if (!m_request.eeprom) {
-        ranges.begEE = QStringLiteral("01");
-        ranges.endEE = QStringLiteral("00");
-    }
-    const HexSaveResult saved = SaveHexLines(m_request.file, WriteHexLines(m_host.image(), ranges));
-    if (!saved.ok) {
-        fail(QStringLiteral("%1: %2").arg(m_request.file, saved.errorText));
+    m_host.endRdFL = Hex4(flash.last);
+    m_host.endRdEE = ByteToHex(std::uint8_t(eeprom.last));
+    const ChipOutcome outcome = ReadChip(m_host, *m_link);
+    if (!outcome.completed())
+        return finish(outcome);
+    // The writer writes nothing of a part whose end lies below its start.
+    const HexRangeTexts ranges{
+        m_request.flash ? Hex4(flash.first) : QStringLiteral("0001"),
+        m_request.flash ? Hex4(flash.last) : QStringLiteral("0000"),
+        m_request.eeprom ? ByteToHex(std::uint8_t(eeprom.first)) : QStringLiteral("01"),
+        m_request.eeprom ? ByteToHex(std::uint8_t(eeprom.last)) : QStringLiteral("00"),
+    };
+    // Standard output is the one target that is not a regular file.
+    const QByteArray bytes = HexFileBytes(WriteHexLines(m_host.image(), ranges));
+    if (m_request.file == kStandardStreamFile) {
+        if (const int status = print(bytes); status != kExitSuccess)
+            return status;
+    } else if (!saveFile(m_request.file, bytes)) {
         return kExitBadArguments;
     }
+    finish(outcome);
     m_host.setStatus(kHexFileSavedText);
     return kExitSuccess;
 }
 
 int CliSession::erase()
 {
-    EraseChip(m_host, *m_link);
-    if (m_lastAnswer == EraseAnswer::Cancel)
-        return kExitInterrupted;
-    return ExitStatusForOutcome(m_host.lastStatus(), kChipErased);
+    return finish(EraseChip(m_host, *m_link));
 }
 
-bool CliSession::loadFileIntoImage()
-{
-    const HexFileLoad load = ReadHexFile(m_host.image(), m_request.file);
-    if (!load.opened || load.result.fileError)
-        return fail(QStringLiteral("%1: %2").arg(m_request.file, load.opened ? kHexFileErrorText : load.errorText));
-    m_host.applyFileLoad(load.result);
-    return true;
-}
-
-int CliSession::program(void (*operation)(OperationHost&, ProgrammingLink&))
+int CliSession::program(ChipOutcome (*operation)(OperationHost&, ProgrammingLink&))
 {
     m_host.setStatus(kHexFileLoadedText);
-    operation(m_host, *m_link);
-    return ExitStatusForOutcome(m_host.lastStatus(), kChipProgrammed);
+    return finish(operation(m_host, *m_link));
 }
 
 // The chip read as far as programming would write it, then compared by the
@@ -395,28 +503,97 @@ int CliSession::verify()
     m_host.rdFL = scope.flash.has_value();
     m_host.rdEE = scope.eeprom.has_value();
     if (scope.flash)
-        m_host.endRdFL = WordToHex(std::uint32_t(scope.flash->end), 4);
+        m_host.endRdFL = Hex4(scope.flash->end);
     if (scope.eeprom)
         m_host.endRdEE = ByteToHex(std::uint8_t(scope.eeprom->end));
-    ReadChip(m_host, *m_link);
-    const int status = ExitStatusForOutcome(m_host.lastStatus(), kChipRead);
-    if (status != kExitSuccess)
-        return status;
-    const OperationSteps rules(m_host, *m_link);
-    const QStringList differences =
+    const ChipOutcome outcome = ReadChip(m_host, *m_link);
+    finish(outcome);
+    if (!outcome.completed())
+        return ExitStatusForOutcome(outcome);
+    const OperationSteps rules(m_host, *m_link, ChipOperation::Read);
+    const QList<VerifyDifference> differences =
         VerifyDifferences(wanted, m_host.image(), scope, [&rules](quint16 written, quint16 read) {
             return rules.configWordMatches(written, read);
         });
-    for (const QString& difference : differences)
-        m_env.output.error(difference);
-    if (!differences.isEmpty()) {
+    for (const VerifyDifference& difference : differences)
+        m_env.output.error(difference.message());
+    if (differences.isEmpty())
+        m_host.setStatus(QString::fromUtf8("Проверено: PIC совпадает с файлом"));
+    else
         m_host.setStatus(QString::fromUtf8("Расхождений: %1").arg(differences.size()));
-        return kExitMismatch;
+    const int status = differences.isEmpty() ? kExitSuccess : kExitMismatch;
+    if (m_request.format != CliFormat::Json)
+        return status;
+    QJsonObject object = IdentityJson(ChipName(m_host.chipTypePosition()),
+                                      quint16(HexToWord(m_host.image().ConfigCell(6))),
+                                      quint16(HexToWord(m_host.image().ConfigCell(kConfigWordCell))));
+    object.insert(QStringLiteral("match"), differences.isEmpty());
+    QJsonArray list;
+    for (const VerifyDifference& difference : differences) {
+        list.append(QJsonObject{{QStringLiteral("address"), difference.address},
+                                {QStringLiteral("file"), difference.wanted},
+                                {QStringLiteral("chip"), difference.read}});
     }
-    m_host.setStatus(QString::fromUtf8("Проверено: PIC совпадает с файлом"));
-    return kExitSuccess;
+    object.insert(QStringLiteral("differences"), list);
+    const int printed = print(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+    return printed == kExitSuccess ? status : printed;
+}
+
+// --- results --------------------------------------------------------------------------------
+
+// Shows how an operation ended, last of all its lines, and gives its status.
+int CliSession::finish(const ChipOutcome& outcome)
+{
+    using Kind = ChipOutcome::Kind;
+    if (outcome.kind == Kind::PortNotOpened) {
+        const QString device = outcome.port.device.isEmpty() || outcome.port.device == outcome.portName
+            ? outcome.portName
+            : QStringLiteral("%1 (%2)").arg(outcome.portName, outcome.port.device);
+        fail(QStringLiteral("%1: %2").arg(device, PortFaultText(outcome.port)));
+    } else if (outcome.kind == Kind::Interrupted && outcome.stage == ChipOutcome::Stage::BeforeChange) {
+        fail(QStringLiteral("interrupted before the chip was changed"));
+    } else if (const std::optional<QString> text = OutcomeStatusText(outcome)) {
+        m_host.setStatus(*text);
+    }
+    return ExitStatusForOutcome(outcome);
+}
+
+int CliSession::print(const QByteArray& bytes)
+{
+    const std::optional<OutputFailure> failure = m_env.printResult(bytes);
+    if (!failure)
+        return kExitSuccess;
+    if (failure->closedPipe) {
+        m_env.requestInterrupt();
+        return kExitInterrupted;
+    }
+    fail(QStringLiteral("standard output: %1").arg(failure->reason));
+    return kExitBadArguments;
 }
 } // namespace
+
+int ExitStatusForOutcome(const ChipOutcome& outcome)
+{
+    using Kind = ChipOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Completed:
+        return kExitSuccess;
+    case Kind::VerifyFailed:
+    case Kind::NotBlank:
+        return kExitMismatch;
+    case Kind::NotStarted:  // the port is another operation's
+    case Kind::PortNotOpened:
+    case Kind::NoLink:
+    case Kind::Abandoned:
+        return kExitNoLink;
+    case Kind::Interrupted:
+    case Kind::Cancelled:
+        return kExitInterrupted;
+    case Kind::ChipNotRecognised:
+        return kExitWrongChip;
+    }
+    return kExitNoLink;
+}
 
 int RunCliCommand(const CliRequest& request, CliEnvironment& environment)
 {

@@ -6,9 +6,9 @@ namespace {
 constexpr int kIdWords = 6;
 constexpr int kConfigWordCell = 7;
 
-QString Difference(const QString& address, const QString& written, const QString& readBack)
+VerifyDifference Difference(const QString& address, const QString& written, const QString& readBack)
 {
-    return QString::fromUtf8("Ош. a") + address + QStringLiteral(" w") + written + QStringLiteral(" r") + readBack;
+    return VerifyDifference{address, written, readBack};
 }
 
 quint16 WordOf(const QString& cell)
@@ -16,6 +16,11 @@ quint16 WordOf(const QString& cell)
     return static_cast<quint16>(HexToWord(cell));
 }
 } // namespace
+
+QString VerifyDifference::message() const
+{
+    return QString::fromUtf8("Ош. a") + address + QStringLiteral(" w") + wanted + QStringLiteral(" r") + read;
+}
 
 ImageCells ImageCells::Of(const MemoryImage& image)
 {
@@ -40,15 +45,20 @@ VerifyScope VerifyScopeOf(const OperationHost& host)
                                         host.chip().EepromBytes, MemoryImage::kEepromBytes);
     scope.ids = host.programIdChecked();
     scope.config = host.programConfigChecked();
+    scope.flashWritten = [&host](int address) { return host.writesFlashWord(address); };
+    scope.eepromWritten = [&host](int address) { return host.writesEepromByte(address); };
+    scope.idWritten = [&host](int n) { return host.writesIdWord(n); };
     return scope;
 }
 
-QStringList VerifyDifferences(const ImageCells& wanted, const MemoryImage& read, const VerifyScope& scope,
-                              const std::function<bool(quint16, quint16)>& configMatches)
+QList<VerifyDifference> VerifyDifferences(const ImageCells& wanted, const MemoryImage& read, const VerifyScope& scope,
+                                          const std::function<bool(quint16, quint16)>& configMatches)
 {
-    QStringList differences;
+    QList<VerifyDifference> differences;
     if (scope.flash) {
         for (int j = scope.flash->start; j <= scope.flash->end; ++j) {
+            if (!scope.flashWritten(j))
+                continue;
             const quint16 w = WordOf(wanted.flash[std::size_t(j)]);
             const quint16 r = WordOf(read.FlashCell(j));
             if (w != r)
@@ -57,6 +67,8 @@ QStringList VerifyDifferences(const ImageCells& wanted, const MemoryImage& read,
     }
     if (scope.eeprom) {
         for (int j = scope.eeprom->start; j <= scope.eeprom->end; ++j) {
+            if (!scope.eepromWritten(j))
+                continue;
             const quint8 b = HexToByte(wanted.eeprom[std::size_t(j)]);
             const quint8 r = HexToByte(read.EepromCell(j));
             if (b != r)
@@ -64,6 +76,8 @@ QStringList VerifyDifferences(const ImageCells& wanted, const MemoryImage& read,
         }
     }
     for (int n = 0; scope.ids && n < kIdWords; ++n) {
+        if (!scope.idWritten(n))
+            continue;
         const quint16 w = WordOf(wanted.config[std::size_t(n)]);
         const quint16 r = WordOf(read.ConfigCell(n));
         if (w != r)

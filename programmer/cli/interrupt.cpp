@@ -47,7 +47,19 @@ void InstallInterruptHandler(bool stderrIsTerminal)
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    // A closed pipe shows as EPIPE on the write, which stops the command
+    // through RequestInterrupt instead of ending the process unannounced.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+void RequestInterrupt()
+{
+    g_interrupts.fetch_add(1);
 }
 
 bool InterruptRequested()

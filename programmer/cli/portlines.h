@@ -10,6 +10,7 @@ class InterruptibleSerialLines final : public ProgrammerLines
 {
 public:
     bool open(const QString& portName) override;
+    PortOpenFailure openFailure() const override { return m_lines.openFailure(); }
     void close() override;
     bool isOpen() const override { return m_lines.isOpen(); }
     bool setRts(bool on) override { return m_lines.setRts(on); }

@@ -217,11 +217,10 @@ HexLoadResult ReadHexText(MemoryImage& image, const QByteArray& text)
 
 HexRangeTexts RangeTextsAfterLoad(const HexLoadResult& result)
 {
-    const int lowestEeprom = result.eepromSeen ? result.lowestEepromIndex : 0;
     return HexRangeTexts{
         WordToHex(std::uint32_t(result.lowestFlashByte / 2), 4),
         WordToHex(std::uint32_t(result.highestFlashByte / 2), 4),
-        ByteToHex(std::uint8_t(lowestEeprom & 0xFF)),
+        ByteToHex(std::uint8_t(result.lowestEepromIndex & 0xFF)),
         ByteToHex(std::uint8_t(result.highestEepromIndex & 0xFF)),
     };
 }

@@ -59,8 +59,10 @@ HexLoadResult ReadHexText(MemoryImage& image, const QByteArray& text);
 HexLoadResult ReadHexLines(MemoryImage& image, const QStringList& lines);
 
 // meBegFL/meEndFL: lowest and highest Flash byte address div 2, 4 digits;
-// meBegEE/meEndEE: the EEPROM indexes (the lowest taken as 0 when no EEPROM
-// record was seen), low 8 bits as 2 digits.
+// meBegEE/meEndEE: the EEPROM indexes, low 8 bits as 2 digits. Ranges
+// include both ends, so a file without Flash records gives the empty range
+// 0FFF..0000 and one without EEPROM records FF..00: nothing of that memory
+// is programmed or saved ("00".."00" would be EEPROM byte 0).
 HexRangeTexts RangeTextsAfterLoad(const HexLoadResult& result);
 
 // Reading a file from disk.

@@ -2,7 +2,6 @@
 
 #include "common/hextext.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <functional>
 
@@ -95,28 +94,17 @@ QStringList WriteHexLines(const MemoryImage& image, const HexRangeTexts& ranges)
     return lines;
 }
 
-HexSaveResult SaveHexLines(const QString& path, const QStringList& lines)
+QByteArray HexFileBytes(const QStringList& lines)
 {
-    HexSaveResult result;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.errorText = file.errorString();
-        return result;
-    }
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += line.toLatin1();
         bytes += "\r\n";
     }
-    if (file.write(bytes) != bytes.size()) {
-        result.errorText = file.errorString();
-        file.cancelWriting();
-        return result;
-    }
-    if (!file.commit()) {
-        result.errorText = file.errorString();
-        return result;
-    }
-    result.ok = true;
-    return result;
+    return bytes;
+}
+
+FileSaveResult SaveHexLines(const QString& path, const QStringList& lines)
+{
+    return SaveWholeFile(path, HexFileBytes(lines));
 }

@@ -7,6 +7,7 @@
 // the high byte "00"). Cell characters are copied as they stand; a short
 // cell is padded on the left with "0".
 
+#include "common/wholefile.h"
 #include "programmer/image/hexreader.h"
 #include "programmer/image/memoryimage.h"
 
@@ -23,12 +24,9 @@ inline const QString kHexFileSavedText = QString::fromUtf8("Программа -
 // the end lies below the start, the Flash section is empty.
 QStringList WriteHexLines(const MemoryImage& image, const HexRangeTexts& ranges);
 
-struct HexSaveResult {
-    bool ok = false;
-    QString errorText; // the system's reason when the file was not saved
-};
+// The file's bytes: the lines, each ended with CR LF.
+QByteArray HexFileBytes(const QStringList& lines);
 
-// Writes the lines, each ended with CR LF, through a temporary file that
-// replaces `path` only once everything was written: a failure leaves an
-// existing file as it was.
-HexSaveResult SaveHexLines(const QString& path, const QStringList& lines);
+// Saves the lines whole or not at all (common/wholefile.h): a failure leaves
+// an existing file as it was, and only a regular file is replaced.
+FileSaveResult SaveHexLines(const QString& path, const QStringList& lines);

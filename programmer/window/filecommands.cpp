@@ -8,12 +8,23 @@
 #include "programmer/window/maskedhexedit.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QToolButton>
 
 namespace {
 const QString kHexFileFilter = QString::fromUtf8("hex файлы (*.hex);;все файлы (*.*)");
+const QString kHexFileNotSavedText = QString::fromUtf8("Файл не записан");
+
+// The error box's text for a save that failed: the path and why.
+QString SaveFailureText(const QString& path, const FileSaveResult& result)
+{
+    const QString reason = result.outcome == FileSaveOutcome::NotRegularFile
+        ? QString::fromUtf8("это не обычный файл, а устройство, канал, сокет или папка; он оставлен как был")
+        : result.reason;
+    return QDir::toNativeSeparators(path) + QStringLiteral("\n") + reason;
+}
 } // namespace
 
 void ProgrammerWindow::sbReadFileClick()
@@ -59,9 +70,11 @@ void ProgrammerWindow::sbWriteFileClick()
     if (path.isEmpty())
         return;
     const HexRangeTexts ranges{meBegFL->hexText(), meEndFL->hexText(), meBegEE->hexText(), meEndEE->hexText()};
-    const HexSaveResult saved = SaveHexLines(path, WriteHexLines(m_image, ranges));
-    if (!saved.ok) {
-        showError(saved.errorText);
+    const FileSaveResult saved = SaveHexLines(path, WriteHexLines(m_image, ranges));
+    if (!saved.saved()) {
+        // The line must not go on showing an earlier success.
+        edText1->setText(kHexFileNotSavedText);
+        showError(SaveFailureText(path, saved));
         return;
     }
     edText1->setText(kHexFileSavedText);

@@ -1,5 +1,6 @@
 #include "programmer/window/programmerwindow.h"
 
+#include "common/hotkeyqueue.h"
 #include "common/physicalkey.h"
 #include "programmer/adapter/programminglink.h"
 #include "programmer/catalogue/catalogueparser.h"
@@ -20,6 +21,22 @@
 #include <QToolButton>
 
 namespace {
+
+// The hot keys that run a button's handler, as its button does.
+struct HotKey {
+    int key;
+    void (ProgrammerWindow::*handler)();
+};
+
+constexpr HotKey kHotKeys[] = {
+    {Qt::Key_F2, &ProgrammerWindow::sbWriteFileClick},
+    {Qt::Key_F3, &ProgrammerWindow::sbReadFileClick},
+    {Qt::Key_F4, &ProgrammerWindow::sbEraseEditClick},
+    {Qt::Key_F5, &ProgrammerWindow::sbWritePicClick},
+    {Qt::Key_F6, &ProgrammerWindow::sbReadPicClick},
+    {Qt::Key_F8, &ProgrammerWindow::sbClearPicClick},
+    {Qt::Key_F9, &ProgrammerWindow::sbReadTipPClick},
+};
 
 constexpr int kClientWidth = 394;
 constexpr int kClientHeight = 448;
@@ -54,6 +71,7 @@ ProgrammerWindow::ProgrammerWindow(QWidget* parent)
     };
     showError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
 
+    m_hotKeys = new HotKeyQueue(this);
     m_operationHost = std::make_unique<WindowOperationHost>(*this);
     m_link = std::make_unique<ProgrammingLink>(*m_operationHost);
 
@@ -96,7 +114,11 @@ void ProgrammerWindow::connectHandlers()
     });
     for (QComboBox* box : cbCfg)
         connect(box, &QComboBox::activated, this, &ProgrammerWindow::cbCfg0Change);
-    connect(tcEditMemory, &MemoryEditor::configCellEdited, this, &ProgrammerWindow::sg2000SetEditText);
+    // Queued: the configuration word's fields are shown with events processed
+    // between them, which must not happen inside the cell editor's key event
+    // (an Enter typed ahead closes the editor, and Qt deletes it).
+    connect(tcEditMemory, &MemoryEditor::configCellEdited, this, &ProgrammerWindow::sg2000SetEditText,
+            Qt::QueuedConnection);
     connect(meID, &QLineEdit::textChanged, this, &ProgrammerWindow::meIDChange);
 
     connect(meCalibr, &QLineEdit::textChanged, this, &ProgrammerWindow::meCalibrChange);
@@ -151,22 +173,25 @@ bool ProgrammerWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+// Esc and Alt+X act at once: they only raise a flag or close the window, and
+// Esc reaches a running operation before its next word. The other keys'
+// handlers may open a file dialog or run a chip operation, each with an event
+// loop of its own, so they run once the key has been delivered (see
+// HotKeyQueue).
 void ProgrammerWindow::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 {
-    switch (key) {
-    case Qt::Key_Escape: AbortRequested = true; break;
-    case Qt::Key_X:
+    if (key == Qt::Key_Escape) {
+        AbortRequested = true;
+        return;
+    }
+    if (key == Qt::Key_X) {
         if (modifiers & Qt::AltModifier)
             close();
-        break;
-    case Qt::Key_F2: sbWriteFileClick(); break;
-    case Qt::Key_F3: sbReadFileClick(); break;
-    case Qt::Key_F4: sbEraseEditClick(); break;
-    case Qt::Key_F5: sbWritePicClick(); break;
-    case Qt::Key_F6: sbReadPicClick(); break;
-    case Qt::Key_F8: sbClearPicClick(); break;
-    case Qt::Key_F9: sbReadTipPClick(); break;
-    default: break;
+        return;
+    }
+    for (const HotKey& hotKey : kHotKeys) {
+        if (hotKey.key == key)
+            m_hotKeys->post([this, handler = hotKey.handler] { (this->*handler)(); });
     }
 }
 

@@ -10,12 +10,14 @@
 #include "programmer/catalogue/chipdescription.h"
 #include "programmer/image/memoryimage.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
 
+class HotKeyQueue;
 class MaskedHexEdit;
 class ProgrammingLink;
 class WindowOperationHost;
@@ -188,7 +190,9 @@ private:
     int m_lastListPosition = -1;                      // the chip last applied from the list
     EraseAnswer m_eraseAnswer = EraseAnswer::None;    // EraseAnswer
     bool m_eraseQuestionStanding = false;
-    QWidget* m_focusBeforeQuestion = nullptr;
+    // A cell editor with the focus closes, and is deleted, while the question stands.
+    QPointer<QWidget> m_focusBeforeQuestion;
+    HotKeyQueue* m_hotKeys = nullptr;
     std::unique_ptr<WindowOperationHost> m_operationHost;
     std::unique_ptr<ProgrammingLink> m_link;
 };

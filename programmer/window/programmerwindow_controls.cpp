@@ -3,6 +3,7 @@
 
 #include "programmer/window/programmerwindow.h"
 
+#include "common/portname.h"
 #include "programmer/catalogue/cataloguetexts.h"
 #include "programmer/editor/memoryeditor.h"
 #include "programmer/window/maskedhexedit.h"
@@ -110,9 +111,7 @@ void ProgrammerWindow::buildOptionGroups()
 
     cbNcomm = place(new QComboBox(this), "cbNcomm", 192, 47, 66, 24);
     cbNcomm->setEditable(true);
-    for (int n = 1; n <= 19; ++n)
-        cbNcomm->addItem(QStringLiteral("com%1").arg(n));
-    cbNcomm->addItem(QStringLiteral("sim"));
+    cbNcomm->addItems(PortBoxNames());
     cbNcomm->setCurrentIndex(0);
 
     gbReadFor = place(new QGroupBox(ru("Чтение"), this), "gbReadFor", 8, 75, 97, 54);

@@ -75,7 +75,7 @@ void ProgrammerWindow::endEraseQuestion()
     btEraseYes->hide();
     btEraseNo->hide();
     edText1->resize(kStatusLineWidth, edText1->height());
-    if (m_focusBeforeQuestion != nullptr && m_focusBeforeQuestion->isVisible())
+    if (m_focusBeforeQuestion && m_focusBeforeQuestion->isVisible())
         m_focusBeforeQuestion->setFocus();
     m_focusBeforeQuestion = nullptr;
 }

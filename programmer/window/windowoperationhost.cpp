@@ -19,6 +19,13 @@ QString WindowOperationHost::portName() const { return m_window.cbNcomm->current
 QString WindowOperationHost::delayText() const { return m_window.edTprg->text(); }
 void WindowOperationHost::setDelayText(const QString& text) { m_window.edTprg->setText(text); }
 void WindowOperationHost::setStatus(const QString& text) { m_window.edText1->setText(text); }
+
+// The window's one place where an operation's outcome becomes its text.
+void WindowOperationHost::showOutcome(const ChipOutcome& outcome)
+{
+    if (const std::optional<QString> text = OutcomeStatusText(outcome))
+        setStatus(*text);
+}
 int WindowOperationHost::chipTypePosition() const { return m_window.operationChipPosition(); }
 
 bool WindowOperationHost::readFlashChecked() const { return m_window.cbRdFLfor->isChecked(); }

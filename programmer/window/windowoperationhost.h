@@ -20,6 +20,7 @@ public:
     QString delayText() const override;
     void setDelayText(const QString& text) override;
     void setStatus(const QString& text) override;
+    void showOutcome(const ChipOutcome& outcome) override;
     int chipTypePosition() const override;
 
     bool readFlashChecked() const override;

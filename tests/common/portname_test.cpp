@@ -37,4 +37,24 @@ INSTANTIATE_TEST_SUITE_P(Table, SerialDeviceTest, ::testing::Values(
     DeviceCase{QString(300, QChar(u'x')), ""}));
 #endif
 
+
+// The port boxes offer com1..com19 and sim, then every serial port the
+// system has that none of those already reaches, by the name that opens it.
+TEST(PortBoxNames, listTheFixedNamesThenTheSystemsOtherPorts)
+{
+    QStringList expected;
+    for (int n = 1; n <= 19; ++n)
+        expected << QStringLiteral("com%1").arg(n);
+    expected << "sim";
+    EXPECT_EQ(PortBoxNames(QStringList{}), expected);
+#ifndef Q_OS_WIN
+    const QStringList system{"/dev/ttyS0", "/dev/ttyACM0", "/dev/ttyS30", "/dev/ttyUSB0", "/dev/ttyUSB0"};
+    // /dev/ttyS0 is com1; /dev/ttyS30 is beyond com19; a port listed twice
+    // is offered once.
+    EXPECT_EQ(PortBoxNames(system), (expected + QStringList{"/dev/ttyACM0", "/dev/ttyS30", "/dev/ttyUSB0"}));
+    for (const QString& name : PortBoxNames(system))
+        EXPECT_FALSE(SerialDeviceForPortName(name).isEmpty() && !IsVirtualPortName(name)) << name.toStdString();
+#endif
+}
+
 } // namespace

@@ -1,11 +1,13 @@
 // A user debugging the demo on a simulated pic16f628a through tulvar's
-// window: the port is the simulated chip's pseudo-terminal.
+// window, as the README walks through it: the port is the simulated chip's
+// pseudo-terminal.
 
 #include "simulatedchip.h"
 
 #include "monitor/support/windowfixture.h"
 #include "monitor/window/datagrid.h"
 #include "monitor/window/lamps.h"
+#include "support/chooselist.h"
 
 namespace {
 
@@ -16,50 +18,93 @@ class SimulatedWindowTest : public MonitorWindowTest {
 protected:
     void SetUp() override { ASSERT_TRUE(chip.WaitReady()) << chip.error().toStdString(); }
     DataGrid* Grid() { return window.findChild<DataGrid*>("sgDataRg1"); }
+    QStringList Row()
+    {
+        QStringList cells;
+        for (int k = 0; k < DataGrid::kColumns; ++k)
+            cells << Grid()->CellText(k);
+        return cells;
+    }
 
     SimulatedChip chip{kChip};
 };
 
-TEST_F(SimulatedWindowTest, checkPointBreakHaltsTheDemoThenStepAndRunWork)
+// The README's "the same without hardware" walk-through, as written: type
+// the simulated chip's port into the port box, choose its baud rate, and go
+// on with F2, F3, F4, the count field and Rg1, F5, F8, F9 and a check-point.
+TEST_F(SimulatedWindowTest, theReadmeWalkThroughWorksAsWritten)
 {
-    SetBaud("9600");
-    OpenAndPower(chip.Device());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* port = Control<QComboBox>("cbNcomm");
+    QTest::mouseClick(port->lineEdit(), Qt::LeftButton);
+    port->lineEdit()->selectAll();
+    QTest::keyClicks(port->lineEdit(), chip.Device());
+    ASSERT_EQ(port->currentText(), chip.Device());
+    ChooseFromList(Control<QComboBox>("cbV232"), 0);
+    ASSERT_EQ(Control<QComboBox>("cbV232")->currentText(), "9600");
+    PressKey(Qt::Key_F2);
+    ASSERT_EQ(Status(), "Порт открыт");
+    PressKey(Qt::Key_F3);
     ASSERT_EQ(Status(), "5v включено");
-    Edit("meNbRg")->setText("8");
+
     auto* lamp = window.findChild<Lamp*>("lbHp3");
     ASSERT_NE(lamp, nullptr);
-    QString actedOn, halted, placeBefore, stepped, countAtHalt;
-    auto readFrom020 = [&] { return window.State().ReadAddress == 0x020 && !window.State().RequestPending; };
-    EXPECT_TRUE(Exchange({
-        {[&] { return Grid()->CellText(7) != ""; }, {}},
-        Session::RepeatUntil([&] { Button("sdRdRg1")->click(); }, readFrom020),
-        {{}, [&] { Control<QCheckBox>("cbHp3")->click(); }},
+    QStringList firstRow;
+    QString haltedCount, haltedCheckPoint, placeBefore, placeStepped, checkPointStepped, actedOn, breakHalted;
+    auto settled = [&] {
+        return !window.State().RequestPending && !window.State().AwaitedRunState && !window.State().AwaitedWindow;
+    };
+    std::vector<Session::Step> steps{
+        {[&] { return window.ExchangeRunning(); }, {}},
+        // The first row shows RAM 0x020..0x027, changing while the demo runs.
+        {[&] { return Grid()->CellText(7) != "" && Grid()->CellText(7) != "--"; }, [&] { firstRow = Row(); }},
+        {[&] { return Row() != firstRow; }, [&] {
+             QLineEdit* count = Edit("meNbRg");
+             QTest::mouseClick(count, Qt::LeftButton, {}, QPoint(3, count->height() / 2));
+             QTest::keyClicks(count, "8");
+             QTest::mouseClick(Button("sdRdRg1"), Qt::LeftButton);
+         }},
+        {[&] { return settled() && window.State().ReadAddress == 0x020; }, [&] { PressKey(Qt::Key_F5); }},
+        // Halted: the frames carry the halted flag and stop changing.
+        {[&] { return settled() && Button("sdHalt")->isChecked(); }, [&] {
+             haltedCount = Grid()->CellText(2);
+             haltedCheckPoint = Grid()->CellText(0);
+             placeBefore = Grid()->CellText(4);
+         }},
+        // F8 steps one instruction: 0x024 counts along fifteen of them.
+        Session::RepeatUntil([&] { PressKey(Qt::Key_F8); }, [&] { return Grid()->CellText(4) != placeBefore; }),
+        {{}, [&] {
+             placeStepped = Grid()->CellText(4);
+             checkPointStepped = Grid()->CellText(0);
+             PressKey(Qt::Key_F9);
+         }},
+        {[&] { return settled() && Grid()->CellText(2) != haltedCount; },
+         [&] { QTest::mouseClick(Control<QCheckBox>("cbHp3"), Qt::LeftButton); }},
         // The frame the Halt went out after: on a busy machine the host may
         // miss the gap after the frame that showed check-point 3, and the
         // Halt waits for a later one.
         {[&] { return lamp->IsLit() && !window.State().RequestPending; }, [&] { actedOn = Grid()->CellText(0); }},
-        {[&] { return lamp->IsLit() && Button("sdHalt")->isChecked(); }, [&] {
-             halted = Grid()->CellText(0);
-             countAtHalt = Grid()->CellText(2);
-             placeBefore = Grid()->CellText(4);
-         }},
-        // The place counter moves by one with each step while the rest of
-        // the demo stands still at the check-point.
-        Session::RepeatUntil([&] { PressKey(Qt::Key_F8); }, [&] { return Grid()->CellText(4) != placeBefore; }),
-        {{}, [&] {
-             stepped = Grid()->CellText(0);
-             Control<QCheckBox>("cbHp3")->click();
-         }},
-        Session::RepeatUntil([&] { PressKey(Qt::Key_F9); }, [&] { return Grid()->CellText(2) != countAtHalt; }),
-    }, std::chrono::seconds(30)));
+        {[&] { return lamp->IsLit() && Button("sdHalt")->isChecked() && settled(); },
+         [&] { breakHalted = Grid()->CellText(0); }},
+    };
+    Session session(std::move(steps), [this] {
+        if (Button("sdOnOfMon")->isChecked())
+            PressKey(Qt::Key_F4);
+    }, std::chrono::seconds(60));
+    PressKey(Qt::Key_F4);
+    EXPECT_TRUE(session.Finished()) << "stopped at step " << session.StepReached();
+    // The place counter moves by one with each step (or starts again at 0)
+    // while the rest of the demo stands still at the check-point.
+    EXPECT_EQ(checkPointStepped, haltedCheckPoint);
+    const int place = placeStepped.toInt(nullptr, 16);
+    EXPECT_TRUE(place == placeBefore.toInt(nullptr, 16) + 1 || place == 0)
+        << placeBefore.toStdString() << " to " << placeStepped.toStdString();
     // The demo may have reached the next check-point before the Halt
     // arrived.
     const int point = actedOn.toInt(nullptr, 16);
-    EXPECT_TRUE(halted.toInt(nullptr, 16) == point || halted.toInt(nullptr, 16) == (point + 1) % 8)
-        << actedOn.toStdString() << " then " << halted.toStdString();
-    EXPECT_EQ(stepped, halted);
-    EXPECT_FALSE(lamp->IsLit()); // its own box was unticked
-    EXPECT_TRUE(Button("sdRun")->isChecked());
+    EXPECT_TRUE(breakHalted.toInt(nullptr, 16) == point || breakHalted.toInt(nullptr, 16) == (point + 1) % 8)
+        << actedOn.toStdString() << " then " << breakHalted.toStdString();
 }
 
 } // namespace

@@ -46,6 +46,8 @@ public:
     void ShowCell(FrameGrid grid, int column, const QString& text) override;
     void CheckBreaks(int address, std::uint8_t value) override;
     void ShowHalted() override {}
+    void ShowRunning() override {}
+    void ReportRequestNotSent() override {}
 
 private:
     ExchangeState& m_state;

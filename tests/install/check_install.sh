@@ -42,5 +42,25 @@ if ! QT_QPA_PLATFORM= DISPLAY= "$prefix/bin/orsenk-cli" --help | grep -q "Exit s
   echo "bin/orsenk-cli --help does not run"
   status=1
 fi
+# The manual page: installed where man looks, well-formed, and naming every
+# option --help names.
+page="$prefix/share/man/man1/orsenk-cli.1"
+expect share/man/man1/orsenk-cli.1
+if [ -e "$page" ]; then
+  if command -v man >/dev/null 2>&1; then
+    found=$(MANPATH="$prefix/share/man" man -w orsenk-cli 2>/dev/null || true)
+    [ "$found" = "$page" ] || { echo "man does not find orsenk-cli(1) in the prefix (found: '$found')"; status=1; }
+  else
+    echo "man is not installed: finding the page by name is not checked"
+  fi
+  if command -v groff >/dev/null 2>&1; then
+    warnings=$(groff -k -Tutf8 -man -ww -z "$page" 2>&1)
+    [ -z "$warnings" ] || { echo "orsenk-cli(1) has roff warnings: $warnings"; status=1; }
+  fi
+  page_text=$(sed 's/\\-/-/g' "$page")
+  for option in $("$prefix/bin/orsenk-cli" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -q -- "$option" <<<"$page_text" || { echo "orsenk-cli(1) does not name $option"; status=1; }
+  done
+fi
 [ $status -eq 0 ] && echo "install into a temporary prefix: complete"
 exit $status

@@ -9,6 +9,7 @@
 #include <map>
 
 namespace {
+using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using Row = std::array<QString, 8>;
 
@@ -34,6 +35,8 @@ public:
             RequestHalt(*state);
     }
     void ShowHalted() override { ++haltShown; }
+    void ShowRunning() override { ++runShown; }
+    void ReportRequestNotSent() override { ++notSent; }
     MonitorLink& Link() override { return m_link; }
     bool ExchangeMayGoOn() override { return mayGoOn; }
     void ProcessEvents() override
@@ -49,6 +52,8 @@ public:
     int rxLights = 0;
     int txLights = 0;
     int haltShown = 0;
+    int runShown = 0;
+    int notSent = 0;
     int passes = 0;
     bool mayGoOn = true;
     std::function<void(int pass)> betweenPasses;
@@ -67,7 +72,7 @@ protected:
     ScriptedLink link;
     ExchangeState state;
     RecordingHost host{link};
-    LineStep line{LineStep::Where::InStep};
+    LineStep line{LineStep::Where::InStep, {}};
 };
 
 TEST_F(ExchangePass, shortRamFrameFillsTheRestWithDashes)
@@ -125,11 +130,11 @@ TEST_F(ExchangePass, ramTwoReadGoesOutAfterTheFrameAndMovesRamFramesToWindowTwo)
     Pass();
     EXPECT_EQ(link.written, (Bytes{0x83, 0x28}));
     EXPECT_FALSE(state.RequestPending);
-    EXPECT_TRUE(state.RamWindow2);
     EXPECT_EQ(host.txLights, 1);
 
-    link.Queue({0x03, 0xA1, 0xA2, 0xA3, 0xA4});
+    link.QueueAfter(5ms, {0x03, 0xA1, 0xA2, 0xA3, 0xA4});
     Pass();
+    EXPECT_TRUE(state.RamWindow2);
     EXPECT_EQ(host.grids[FrameGrid::Ram2][3], "A4");
     EXPECT_EQ(host.grids[FrameGrid::Ram2][4], "--");
     EXPECT_EQ(host.tested.back(), (std::pair<int, std::uint8_t>{0x028 + 3, 0xA4}));
@@ -145,6 +150,9 @@ TEST_F(ExchangePass, requestWhileSilentWaitsForTheNextFrame)
     link.Queue({0x00, 0x11});
     Pass();
     EXPECT_EQ(link.written, Bytes{0x20});
+    EXPECT_EQ(host.haltShown, 0); // not before a frame shows the target halted
+    link.QueueAfter(5ms, {0x20, 0x11});
+    Pass();
     EXPECT_EQ(host.haltShown, 1);
 }
 
@@ -180,6 +188,153 @@ TEST_F(ExchangePass, breakHitInTheSamePassSendsHaltInsteadOfTheUsersRequest)
     link.Queue({0x01, 0x00, 0x05});
     Pass();
     EXPECT_EQ(link.written, Bytes{0x20});
+}
+
+// When a request may go after a frame: judged by what the host saw of the
+// line, whatever the adapter's pace.
+
+struct LatenessCase {
+    const char* name;
+    std::chrono::microseconds heldUp; // the host, between reading the frame and its request
+    bool sent;
+};
+
+// Frames that reach the host in one piece, 6 ms apart: the quiet the host
+// learns is the target's listening gap. A request goes right after the
+// frame unless the host was held up until too little of that gap was left
+// for its command byte; then it waits for the next frame and goes there.
+class RequestAfterWholeFrames : public ExchangePass, public testing::WithParamInterface<LatenessCase> {};
+
+TEST_P(RequestAfterWholeFrames, goesWhileTheLearnedGapLastsAndOtherwiseAfterTheNextFrame)
+{
+    for (int frame = 0; frame < 3; ++frame) {
+        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+        Pass();
+    }
+    ASSERT_TRUE(line.Known());
+    RequestHalt(state);
+    link.busyBeforeWrite = GetParam().heldUp;
+    link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+    Pass();
+    ASSERT_FALSE(link.deadlines.empty());
+    EXPECT_TRUE(link.deadlines.back().has_value()) << "a gap was learned: the request has a deadline";
+    EXPECT_EQ(link.written, GetParam().sent ? Bytes{0x20} : Bytes{});
+    if (!GetParam().sent) {
+        link.busyBeforeWrite = {};
+        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+        Pass();
+        EXPECT_EQ(link.written, Bytes{0x20});
+    }
+    EXPECT_FALSE(state.RequestPending);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostLateness, RequestAfterWholeFrames,
+                         testing::Values(LatenessCase{"atOnce", 0us, true}, LatenessCase{"oneMsLate", 1000us, true},
+                                         LatenessCase{"pastTheGap", 5000us, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// One answer that came later than the whole quiet (a busy moment) must not
+// hold back every later request: none would go, and no answer would come
+// to learn better from.
+TEST_F(ExchangePass, anAnswerLaterThanTheWholeGapLeavesTheNextRequestFreeToGo)
+{
+    for (int frame = 0; frame < 3; ++frame) {
+        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+        Pass();
+    }
+    link.answerLatency = 10ms;
+    RequestRun(state);
+    link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+    Pass();
+    ASSERT_EQ(link.written, Bytes{CmdRun});
+    link.answerLatency = {};
+    for (int frame = 0; frame < 3; ++frame) {
+        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+        Pass();
+    }
+    RequestStep(state);
+    link.busyBeforeWrite = 500us;
+    link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+    Pass();
+    EXPECT_EQ(link.written, (Bytes{CmdRun, 0x40}));
+    EXPECT_FALSE(link.deadlines.back().has_value());
+}
+
+TEST_F(ExchangePass, withNoGapLearnedYetTheRequestGoesRightAfterTheFrameWithoutADeadline)
+{
+    RequestHalt(state);
+    link.busyBeforeWrite = 3ms;
+    link.QueueInOnePiece(4ms, {0x00, 0x11});
+    Pass();
+    EXPECT_EQ(link.written, Bytes{0x20});
+    ASSERT_EQ(link.deadlines.size(), 1u);
+    EXPECT_FALSE(link.deadlines.front().has_value());
+}
+
+TEST_F(ExchangePass, aByteAlreadyWaitingAfterTheFrameHoldsTheRequestForThatFrame)
+{
+    RequestHalt(state);
+    link.QueueInOnePiece(4ms, {0x00, 0x11, 0x00, 0x12}); // two frames handed over together
+    Pass();
+    EXPECT_TRUE(link.written.empty());
+    Pass();
+    EXPECT_EQ(host.grids[FrameGrid::Ram1][0], "12");
+    EXPECT_EQ(link.written, Bytes{0x20});
+}
+
+// After a Halt or Run the frames tell what the target did: an answer that
+// came late, or a header taken for it, says nothing. One that did not take
+// goes once more; the buttons follow the frames.
+struct ConfirmCase {
+    const char* name;
+    std::uint8_t command;
+    std::vector<int> headersAfter; // the headers of the frames after the request
+    int sends;
+    int haltShown;
+    int runShown;
+};
+
+class RunStateConfirmed : public ExchangePass, public testing::WithParamInterface<ConfirmCase> {};
+
+TEST_P(RunStateConfirmed, byTheFramesAfterTheRequestAndResentOnceWhenTheyContradictIt)
+{
+    const ConfirmCase& c = GetParam();
+    (c.command == CmdHalt ? RequestHalt : RequestRun)(state);
+    link.Queue({c.command == CmdHalt ? 0x00 : 0x20, 0x11});
+    Pass();
+    for (const int header : c.headersAfter) {
+        link.QueueAfter(5ms, {header, 0x11});
+        Pass();
+    }
+    EXPECT_EQ(link.written, Bytes(static_cast<std::size_t>(c.sends), c.command));
+    EXPECT_EQ(host.haltShown, c.haltShown);
+    EXPECT_EQ(host.runShown, c.runShown);
+    EXPECT_FALSE(state.RequestPending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, RunStateConfirmed,
+    testing::Values(ConfirmCase{"haltShownByTheNextFrame", CmdHalt, {0x20, 0x20}, 1, 1, 0},
+                    ConfirmCase{"haltNotTakenGoesAgain", CmdHalt, {0x00, 0x20, 0x20}, 2, 1, 0},
+                    ConfirmCase{"haltNotTakenTwiceShowsRunning", CmdHalt, {0x00, 0x00, 0x00, 0x00}, 2, 0, 1},
+                    ConfirmCase{"runShownByTheNextFrame", CmdRun, {0x00, 0x00}, 1, 0, 0},
+                    ConfirmCase{"runNotTakenTwiceShowsHalted", CmdRun, {0x20, 0x20, 0x20, 0x20}, 2, 1, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ExchangePass, aRequestThatFindsNoMomentToGoWithinASecondIsGivenUpAndTheUserTold)
+{
+    RequestHalt(state);
+    link.tooLateForTheGap = true;
+    link.Queue({0x00, 0x11});
+    Pass();
+    EXPECT_EQ(host.notSent, 0);
+    EXPECT_TRUE(state.RequestPending);
+    state.RequestMadeAt -= kRequestPatience; // as if a second of frames had passed
+    link.QueueAfter(5ms, {0x00, 0x11});
+    Pass();
+    EXPECT_EQ(host.notSent, 1);
+    EXPECT_FALSE(state.RequestPending);
+    EXPECT_TRUE(link.written.empty());
 }
 
 // Where the pass stands on the line: what it drops, when it takes a header,
@@ -245,8 +400,8 @@ TEST_F(ExchangePass, noRequestGoesAfterAFrameWithAByteMissingAndTheLineIsNoLonge
 
 TEST_F(ExchangePass, anUnansweredByteLeavesTheLineNotKnown)
 {
-    link.answerWrites = false;
-    link.Queue({0x00, 0x11, 0xA0}); // only the command byte is answered
+    link.answeredBytes = 1; // only the command byte is answered
+    link.Queue({0x00, 0x11});
     RequestEepromRead(state, "1", "010");
     Pass();
     EXPECT_EQ(link.written, (Bytes{0xA1 - 1, 0x10}));
@@ -265,7 +420,7 @@ TEST_F(ExchangePass, aRequestTheHostCameTooLateForWaitsForTheNextFrame)
     EXPECT_EQ(host.txLights, 0);
     EXPECT_TRUE(line.Known());
     link.tooLateForTheGap = false;
-    link.Queue({0x00, 0x11});
+    link.QueueAfter(5ms, {0x00, 0x11});
     Pass();
     EXPECT_EQ(link.written, Bytes{0x20});
     EXPECT_FALSE(state.RequestPending);

@@ -70,9 +70,11 @@ TEST_P(SendRequestTest, sendsEachByteAfterTheAnswerToThePrevious)
     const auto& c = GetParam();
     ScriptedLink link;
     const RequestOutcome outcome = SendRequest(link, c.command, c.address, c.data);
-    EXPECT_TRUE(outcome.sent && outcome.commandAnswered && outcome.allAnswered);
+    EXPECT_TRUE(outcome.sent && outcome.commandAnswered && outcome.allAnswered && outcome.quietAfter);
     EXPECT_EQ(link.written, c.expected);
-    EXPECT_EQ(link.reads, static_cast<int>(c.expected.size())); // one answer awaited per byte
+    // One answer awaited per byte, and after each a look that nothing else
+    // comes (a frame the command met).
+    EXPECT_EQ(link.reads, static_cast<int>(2 * c.expected.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,8 +109,7 @@ TEST(SendRequest, aHostTooLateForTheGapAfterTheFrameSendsNothing)
 TEST(SendRequest, unansweredAddressByteStopsBeforeTheData)
 {
     ScriptedLink link;
-    link.answerWrites = false;
-    link.Queue({0xC8}); // only the command byte is answered
+    link.answeredBytes = 1; // only the command byte is answered
     const RequestOutcome outcome = SendRequest(link, 0xC8, 0xFF, 0x55);
     EXPECT_TRUE(outcome.commandAnswered);
     EXPECT_FALSE(outcome.allAnswered);
@@ -124,7 +125,7 @@ TEST(AwaitQuietLine, dropsWhatWaitsAndReturnsOnceTheLineIsQuiet)
     EXPECT_TRUE(AwaitQuietLine(link));
     EXPECT_EQ(link.discarded, 4);
     ASSERT_EQ(link.incoming.size(), 2u); // the next frame begins with its header
-    EXPECT_EQ(link.incoming.front(), std::optional<std::uint8_t>(0x80));
+    EXPECT_EQ(link.incoming.front().byte, std::optional<std::uint8_t>(0x80));
 }
 
 TEST(AwaitQuietLine, givesUpOnALineThatNeverFallsQuiet)
@@ -161,7 +162,8 @@ TEST(ReceiveFrame, handsOverEachPositionAsItIsReadAndSkipsALateOne)
             readsWhenHandedOver = link.reads;
         });
     ASSERT_TRUE(frame.has_value());
-    EXPECT_EQ(frame->count, 3);
+    EXPECT_EQ(frame->header.count, 3);
+    EXPECT_FALSE(frame->whole);
     const std::vector<std::pair<int, std::optional<std::uint8_t>>> expected{
         {0, 0x12}, {1, std::nullopt}, {2, 0x56}};
     EXPECT_EQ(positions, expected);

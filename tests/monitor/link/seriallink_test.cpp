@@ -4,6 +4,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -38,6 +40,10 @@ public:
             close(m_slave);
     }
     void Send(std::uint8_t byte) { ASSERT_EQ(write(m_master, &byte, 1), 1); }
+    void SendAll(const std::vector<std::uint8_t>& bytes)
+    {
+        ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     std::optional<std::uint8_t> Take()
     {
         for (int i = 0; i < 100; ++i) {
@@ -124,24 +130,68 @@ TEST(SerialMonitorLink, discardingDropsWhatThePortAndTheSystemHold)
     EXPECT_FALSE(link.ReadLinkByteWithin(2ms).has_value());
 }
 
-TEST(SerialMonitorLink, aTimedWriteGoesOnlyWhileTheQuietAfterTheLastByteIsFreshAndNothingWaits)
+// A byte is dated when the link had it, not when the host began to wait
+// for it: a wait that began long before the byte came says nothing of when
+// it came.
+TEST(SerialMonitorLink, aByteIsSeenWhenItCameNotWhenTheWaitForItBegan)
+{
+    PtyPair pty;
+    SerialMonitorLink link;
+    ASSERT_TRUE(link.Open(pty.path));
+    link.Configure(115200);
+    std::chrono::steady_clock::time_point sentAt;
+    std::thread target([&] {
+        std::this_thread::sleep_for(30ms);
+        sentAt = std::chrono::steady_clock::now();
+        pty.Send(0x07);
+    });
+    const auto byte = link.ReadLinkByteWithin(2s);
+    target.join();
+    ASSERT_EQ(byte, std::optional<std::uint8_t>(0x07));
+    EXPECT_GE(link.LastByteTiming().cameAfter, sentAt);
+    EXPECT_LE(link.LastByteTiming().cameAfter, link.LastByteTiming().seenAt);
+}
+
+TEST(SerialMonitorLink, bytesHandedOverTogetherAreSeenTogether)
+{
+    PtyPair pty;
+    SerialMonitorLink link;
+    ASSERT_TRUE(link.Open(pty.path));
+    link.Configure(115200);
+    EXPECT_FALSE(link.ReadLinkByteWithin(1ms).has_value()); // nothing there yet
+    const auto lookedAt = std::chrono::steady_clock::now();
+    pty.SendAll({0x02, 0x11, 0x22});
+    ASSERT_TRUE(AwaitBytesWaiting(link, 3));
+    ASSERT_TRUE(link.ReadLinkByte().has_value());
+    const MonitorLink::ByteTiming header = link.LastByteTiming();
+    // The host was not looking when they came: since it last looked.
+    EXPECT_LE(header.cameAfter, lookedAt);
+    EXPECT_GE(header.seenAt, lookedAt);
+    ASSERT_TRUE(link.ReadLinkByte().has_value());
+    ASSERT_TRUE(link.ReadLinkByte().has_value());
+    EXPECT_EQ(link.LastByteTiming().seenAt, header.seenAt);
+    EXPECT_EQ(link.LastByteTiming().cameAfter, header.cameAfter);
+}
+
+// A request goes only while nothing from the target waits and, when the
+// exchange gives a deadline, before it.
+TEST(SerialMonitorLink, aTimedWriteGoesOnlyWithNothingWaitingAndBeforeItsDeadline)
 {
     PtyPair pty;
     pty.MakeMasterNonBlocking();
     SerialMonitorLink link;
     ASSERT_TRUE(link.Open(pty.path));
     link.Configure(115200);
-    EXPECT_FALSE(link.WriteLinkByteWithin(0x20, 10s)); // nothing read yet: no frame has ended
-    EXPECT_FALSE(link.ReadLinkByteWithin(1ms).has_value()); // the input seen empty ...
-    pty.Send(0x07);                                         // ... before the byte came
-    ASSERT_TRUE(link.ReadLinkByte().has_value());
-    EXPECT_FALSE(link.WriteLinkByteWithin(0x20, 0us)); // any time at all is too late
+    const auto now = std::chrono::steady_clock::now();
     pty.Send(0x08);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link.BytesWaiting() == 1; }));
-    EXPECT_FALSE(link.WriteLinkByteWithin(0x20, 10s)); // the next frame has begun
+    ASSERT_TRUE(AwaitBytesWaiting(link, 1));
+    EXPECT_FALSE(link.WriteLinkByteBefore(0x20, std::nullopt)); // the next frame has begun
     ASSERT_TRUE(link.ReadLinkByte().has_value());
-    EXPECT_TRUE(link.WriteLinkByteWithin(0x40, 10s));
-    EXPECT_EQ(pty.Take(), std::optional<std::uint8_t>(0x40)); // only the one that went
+    EXPECT_FALSE(link.WriteLinkByteBefore(0x20, now)); // past its deadline
+    EXPECT_TRUE(link.WriteLinkByteBefore(0x40, now + 10s));
+    EXPECT_TRUE(link.WriteLinkByteBefore(0x00, std::nullopt));
+    EXPECT_EQ(pty.Take(), std::optional<std::uint8_t>(0x40)); // only those that went
+    EXPECT_EQ(pty.Take(), std::optional<std::uint8_t>(0x00));
     EXPECT_FALSE(pty.Take().has_value());
 }
 

@@ -35,9 +35,11 @@ public:
     int BytesWaiting() override { return m_link->BytesWaiting(); }
     void DiscardWaitingInput() override { m_link->DiscardWaitingInput(); }
     void WriteLinkByte(std::uint8_t byte) override { m_link->WriteLinkByte(byte); }
-    bool WriteLinkByteWithin(std::uint8_t byte, std::chrono::microseconds window) override
+    ByteTiming LastByteTiming() const override { return m_link->LastByteTiming(); }
+    std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
+                                                         std::optional<Clock::time_point> deadline) override
     {
-        return m_link->WriteLinkByteWithin(byte, window);
+        return m_link->WriteLinkByteBefore(byte, deadline);
     }
     std::chrono::microseconds ByteTime() const override { return m_link->ByteTime(); }
     void SetRts(bool high) override { m_link->SetRts(high); }
@@ -84,13 +86,19 @@ public:
     void SetPort(const QString& name) { Control<QComboBox>("cbNcomm")->setCurrentText(name); }
     void SetBaud(const QString& text) { Control<QComboBox>("cbV232")->setCurrentText(text); }
 
-    // A key as the user presses it: to the focused control, or to the window.
-    void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    // Where a key goes: to the focused control, or to the window.
+    QWidget* KeyReceiver()
     {
         QWidget* receiver = QApplication::focusWidget();
-        if (!receiver || receiver->window() != &window)
-            receiver = &window;
-        QTest::keyClick(receiver, key, modifiers);
+        return receiver && receiver->window() == &window ? receiver : &window;
+    }
+
+    // A key as the user presses it. What the key starts runs once its events
+    // have been delivered, when the event loop comes round to it.
+    void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(KeyReceiver(), key, modifiers);
+        QCoreApplication::sendPostedEvents();
     }
 
     // Opens the port named and switches the supply on.

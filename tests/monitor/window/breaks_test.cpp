@@ -41,10 +41,7 @@ protected:
              }},
         };
         for (const auto& frame : frames) {
-            steps.push_back({[&] { return fake->incoming.empty(); }, [this, frame] {
-                                 for (int byte : frame)
-                                     fake->incoming.emplace_back(static_cast<std::uint8_t>(byte));
-                             }});
+            steps.push_back({[&] { return fake->incoming.empty(); }, [this, frame] { fake->Queue(frame); }});
         }
         steps.push_back({[&] { return fake->incoming.empty(); }, {}});
         EXPECT_TRUE(Exchange(std::move(steps)));
@@ -59,9 +56,14 @@ TEST_F(BreakTest, checkPointHaltsOnItsNumberOnly)
     EXPECT_EQ(Play({{0x00, 0x0B}}, "020", 1), Bytes{});
     EXPECT_TRUE(LitLamps().isEmpty());
     EXPECT_TRUE(Button("sdRun")->isChecked());
-    EXPECT_EQ(Play({{0x00, 0x03}}, "020", 1), Bytes{0x20});
+    bool runShownAfterTheHit = false;
+    const Bytes sent = Play({{0x00, 0x03}, {0x20, 0x03}}, "020", 1, [&] {
+        fake->onWrite = [&] { runShownAfterTheHit = Button("sdRun")->isChecked(); };
+    });
+    EXPECT_EQ(sent, Bytes{0x20});
     EXPECT_EQ(LitLamps(), QStringList{"lbHp3"});
-    EXPECT_TRUE(Button("sdHalt")->isChecked()); // the Halt was answered
+    EXPECT_TRUE(runShownAfterTheHit); // the Halt went, but no frame showed it yet
+    EXPECT_TRUE(Button("sdHalt")->isChecked()); // the halted frame after it did
 }
 
 TEST_F(BreakTest, noCheckPointTickedMeansNoTest)
@@ -85,7 +87,7 @@ TEST_F(BreakTest, bitBreakForBothBitValues)
         if ((Button("sdSetBit")->text() == "1") != c.one)
             Button("sdSetBit")->click();
         Button("SpeedButton2")->click();
-        const Bytes sent = Play({{0x01, 0x00, c.value}});
+        const Bytes sent = Play({{0x01, 0x00, c.value}}, "020", 2);
         EXPECT_EQ(LitLamps(), c.lamps) << c.value << " " << c.one;
         EXPECT_EQ(sent, c.lamps.isEmpty() ? Bytes{} : Bytes{0x20});
     }
@@ -109,7 +111,7 @@ TEST_F(BreakTest, valueBreakLessOrEqual)
     };
     for (const Case& c : {Case{0x80, {"lbHvEq"}}, Case{0x7F, {"lbHvDn"}}, Case{0x81, {}}}) {
         Button("SpeedButton3")->click();
-        const Bytes sent = Play({{0x02, 0x00, 0x00, c.value}});
+        const Bytes sent = Play({{0x02, 0x00, 0x00, c.value}}, "020", 3);
         EXPECT_EQ(LitLamps(), c.lamps) << c.value;
         EXPECT_EQ(sent, c.lamps.isEmpty() ? Bytes{} : Bytes{0x20});
     }
@@ -118,8 +120,8 @@ TEST_F(BreakTest, valueBreakLessOrEqual)
 TEST_F(BreakTest, valueBreakNotEqual)
 {
     Button("sdHvNe")->click();
-    EXPECT_EQ(Play({{0x02, 0x00, 0x00, 0x80}}), Bytes{});
-    EXPECT_EQ(Play({{0x02, 0x00, 0x00, 0x00}}), Bytes{0x20});
+    EXPECT_EQ(Play({{0x02, 0x00, 0x00, 0x80}}, "020", 3), Bytes{});
+    EXPECT_EQ(Play({{0x02, 0x00, 0x00, 0x00}}, "020", 3), Bytes{0x20});
     EXPECT_EQ(LitLamps(), QStringList{"lbHvNe"});
 }
 

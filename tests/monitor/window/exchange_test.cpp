@@ -2,6 +2,8 @@
 
 #include "monitor/window/datagrid.h"
 
+#include <QPointer>
+
 namespace {
 using Bytes = std::vector<std::uint8_t>;
 
@@ -32,6 +34,35 @@ TEST_F(ExchangeTest, refusesToStartWithoutPortOrPower)
     Button("sdOnOfMon")->click();
     EXPECT_EQ(Status(), "5v выключено");
     EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
+}
+
+// A click that finds no moment to reach the target within a second while
+// frames come is dropped, and the status line says so until the next click.
+TEST_F(ExchangeTest, aClickNotSentWithinASecondIsReportedUntilTheNextClick)
+{
+    using namespace std::chrono_literals;
+    OpenAndPower("fake");
+    fake->tooLateForTheGap = true;
+    QString statusAfterMoreFrames;
+    EXPECT_TRUE(Exchange({
+        {{}, [&] { Button("sdHalt")->click(); }},
+        Session::RepeatUntil([&] { fake->QueueAfter(5ms, {0x00, 0x11}); },
+                             [&] { return Status() == "Запрос не отправлен"; }, 20ms),
+        {{}, [&] {
+             fake->QueueAfter(5ms, {0x00, 0x12});
+             fake->QueueAfter(5ms, {0x00, 0x13});
+         }},
+        {ScriptPlayed(), [&] {
+             statusAfterMoreFrames = Status();
+             fake->tooLateForTheGap = false;
+             Button("sdRun")->click();
+             fake->QueueAfter(5ms, {0x00, 0x14});
+         }},
+        {ScriptPlayed(), {}},
+    }));
+    EXPECT_EQ(statusAfterMoreFrames, "Запрос не отправлен");
+    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(fake->written, Bytes{0x00}); // the Run went; the Halt never did
 }
 
 TEST_F(ExchangeTest, requestsAreRefusedWhileTheExchangeIsOff)
@@ -161,6 +192,61 @@ TEST_F(ExchangeTest, releaseEndsTheLoopAndNothingMoreIsSent)
     EXPECT_FALSE(window.ExchangeRunning());
     EXPECT_EQ(fake->written.size(), sentAtRelease);
     EXPECT_EQ(fake->incoming.size(), 2u); // the next frame was never read
+}
+
+// The exchange runs once F4 has reached the focused control, not while Qt is
+// still delivering it there: a control can go away while the exchange runs
+// (as the programmer's cell editor does when a dialog takes the focus).
+TEST_F(ExchangeTest, f4sExchangeOutlivesTheControlThatHadTheKey)
+{
+    OpenAndPower("fake");
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &window; }));
+    QPointer<QLineEdit> passing = new QLineEdit(&window);
+    passing->show();
+    passing->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), passing);
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            presses += event->type() == QEvent::KeyPress;
+            return false;
+        }
+    } counter;
+    passing->installEventFilter(&counter);
+    int pressesWhenTheExchangeRan = -1;
+    Session session({{[&] { return window.ExchangeRunning(); }, [&] {
+                          pressesWhenTheExchangeRan = counter.presses;
+                          passing->deleteLater();
+                      }},
+                     {[&] { return passing.isNull(); }, [&] { PressKey(Qt::Key_F4); }}},
+                    [&] {
+                        if (Button("sdOnOfMon")->isChecked())
+                            Button("sdOnOfMon")->click();
+                    });
+    QTest::keyClick(passing, Qt::Key_F4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.Finished() && !window.ExchangeRunning(); }, 20000));
+    EXPECT_EQ(pressesWhenTheExchangeRan, 1);
+    EXPECT_TRUE(passing.isNull());
+    EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
+    EXPECT_TRUE(window.isVisible());
+}
+
+// A key pressed between two passes acts between those two passes: its
+// request goes out after the very next frame.
+TEST_F(ExchangeTest, aKeyActsInTheEventProcessingThatDeliveredIt)
+{
+    OpenAndPower("fake");
+    EXPECT_TRUE(Exchange({
+        {{}, [&] {
+             QTest::keyClick(KeyReceiver(), Qt::Key_F9); // nothing more runs in this step
+             fake->Queue({0x00, 0x11});
+         }},
+        {ScriptPlayed(), {}},
+    }));
+    EXPECT_EQ(fake->written, (Bytes{0x00}));
+    EXPECT_TRUE(Button("sdRun")->isChecked());
 }
 
 TEST_F(ExchangeTest, pressingAgainInTheSameEventProcessingRunsAnInnerLoop)

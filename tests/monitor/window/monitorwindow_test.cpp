@@ -148,6 +148,7 @@ TEST_F(WindowTest, keysReachTheFocusedControlAsWell)
     counter.seen = &keysSeen;
     field->installEventFilter(&counter);
     QTest::keyClick(field, Qt::Key_F9);
+    QCoreApplication::sendPostedEvents(); // the event loop comes round to what the key started
     EXPECT_EQ(keysSeen, 1);
     EXPECT_TRUE(Button("sdRun")->isChecked());
     EXPECT_EQ(Status(), "Обмен выключен");
@@ -223,6 +224,20 @@ TEST_P(ExitTest, duringTheExchangeStopsItFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(ButtonAndAltX, ExitTest, testing::Bool());
+
+TEST_F(WindowTest, aKeyWhoseActionHasYetToRunIsDroppedByAltX)
+{
+    QSignalSpy exits(&window, &MonitorWindow::exitRequested);
+    SetPort("fake");
+    // With no event processing between the keys.
+    QTest::keyClick(KeyReceiver(), Qt::Key_F2);
+    QTest::keyClick(KeyReceiver(), Qt::Key_X, Qt::AltModifier);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(exits.count(), 1);
+    EXPECT_EQ(opens, 0);
+    EXPECT_FALSE(Button("sdOnOfRs")->isChecked());
+}
 
 TEST_F(WindowTest, closingTheWindowDuringTheExchangeStopsIt)
 {

@@ -1,5 +1,7 @@
 #include "monitor/support/windowfixture.h"
 
+#include "support/chooselist.h"
+
 #include <QAbstractItemView>
 
 namespace {
@@ -56,6 +58,36 @@ TEST_F(BaudBoxTest, aChoiceFromTheListSendsTheFocusToTheStatusLine)
     const QModelIndex item = list->model()->index(3, 0); // "57600"
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
     EXPECT_EQ(Box()->currentText(), "57600");
+    EXPECT_TRUE(Edit("edTextRs")->hasFocus());
+}
+
+// A USB adapter's device is not in the list: the user types it, letter by
+// letter, and the box keeps the focus and every letter. A choice from the
+// list sends the focus to the status line, as the baud box does.
+class PortBoxTest : public BaudBoxTest {
+protected:
+    QComboBox* PortBox() { return Control<QComboBox>("cbNcomm"); }
+};
+
+TEST_F(PortBoxTest, aWholeDeviceNameCanBeTypedAndOpensThatDevice)
+{
+    QTest::mouseClick(PortBox()->lineEdit(), Qt::LeftButton);
+    PortBox()->lineEdit()->selectAll();
+    QTest::keyClicks(PortBox()->lineEdit(), "/dev/ttyUSB9");
+    EXPECT_EQ(PortBox()->currentText(), "/dev/ttyUSB9");
+    EXPECT_TRUE(PortBox()->hasFocus());
+    QTest::keyClick(PortBox()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(PortBox()->hasFocus());
+    PressKey(Qt::Key_F2);
+    EXPECT_EQ(Status(), "Порт занят"); // no such device here: the name went to the system as typed
+    EXPECT_EQ(PortBox()->currentText(), "/dev/ttyUSB9");
+}
+
+TEST_F(PortBoxTest, aChoiceFromTheListSendsTheFocusToTheStatusLine)
+{
+    QTest::mouseClick(PortBox()->lineEdit(), Qt::LeftButton);
+    ChooseFromList(PortBox(), 19);
+    EXPECT_EQ(PortBox()->currentText(), "sim");
     EXPECT_TRUE(Edit("edTextRs")->hasFocus());
 }
 

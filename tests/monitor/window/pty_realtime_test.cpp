@@ -124,10 +124,17 @@ INSTANTIATE_TEST_SUITE_P(BaudRates, StaleInputTest, testing::Values(9600, 115200
 
 // ---- Requests in the gap after a frame ---------------------------------------
 
+// How the frames reach the host: byte by byte as they cross the line (a
+// serial port on the mainboard), each frame in one piece (a pseudo-terminal,
+// some USB adapters), or in packets 1 to 16 ms late (a USB adapter's latency
+// timer; the target then needs a longer listening gap, as the shipped
+// routine has).
 struct GapCase {
     const char* name;
     int baudRate;
     std::chrono::microseconds gap;
+    bool wholeFrames = false;
+    std::chrono::microseconds latencyMax{0};
 };
 
 void PrintTo(const GapCase& c, std::ostream* out)
@@ -135,17 +142,20 @@ void PrintTo(const GapCase& c, std::ostream* out)
     *out << c.name;
 }
 
-VirtualTargetOptions WithGap(std::chrono::microseconds gap)
+VirtualTargetOptions DeliveredAs(const GapCase& c)
 {
     VirtualTargetOptions options;
-    options.frameGap = gap;
+    options.frameGap = c.gap;
+    options.wholeFrames = c.wholeFrames;
+    options.latencyMin = std::min(c.latencyMax, std::chrono::microseconds(1000));
+    options.latencyMax = c.latencyMax;
     return options;
 }
 
 class RequestGapTest : public PtyRealTimeTest, public testing::WithParamInterface<GapCase> {
 protected:
     RequestGapTest()
-        : PtyRealTimeTest(WithGap(GetParam().gap))
+        : PtyRealTimeTest(DeliveredAs(GetParam()))
     {
     }
 };
@@ -188,9 +198,13 @@ TEST_P(RequestGapTest, everyRequestLandsInTheGapAfterAFrameAndEachByteAfterItsAn
     EXPECT_FALSE(Target([](VirtualTarget& t) { return t.Running(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(UsualAndShorterGaps, RequestGapTest,
+INSTANTIATE_TEST_SUITE_P(Deliveries, RequestGapTest,
                          testing::Values(GapCase{"at9600", 9600, 3ms}, GapCase{"at115200", 115200, 3ms},
-                                         GapCase{"at115200With2msGap", 115200, 2ms}),
+                                         GapCase{"at115200With2msGap", 115200, 2ms},
+                                         GapCase{"wholeFramesAt9600With4msGap", 9600, 4ms, true},
+                                         GapCase{"wholeFramesAt115200With4msGap", 115200, 4ms, true},
+                                         GapCase{"usbLatencyAt9600With25msGap", 9600, 25ms, true, 16ms},
+                                         GapCase{"usbLatencyAt115200With25msGap", 115200, 25ms, true, 16ms}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // ---- Answers in time and too late --------------------------------------------
@@ -221,9 +235,13 @@ protected:
     }
 };
 
-// A write of three bytes to a target that answers each byte late. An answer
-// within 20 ms lets the next byte go; a later one ends the request there,
-// is not taken for anything else, and the frames after it show whole.
+// A write of three bytes to a target that answers each byte late. The host
+// waits for an answer for the target's 20 ms and a USB adapter's 16 ms: an
+// answer within that lets the next byte go; a later one ends the request
+// there, is not taken for anything else, and the frames after it show
+// whole. An answer is judged by when it came, not by when a busy host got
+// to look; the answer taken comes well inside the wait, since a busy
+// machine can hold up the target's side too.
 TEST_P(AnswerTimeTest, anAnswerWithinTheReadTimeOutIsTakenAndALaterOneIsNot)
 {
     const AnswerCase& c = GetParam();
@@ -247,6 +265,6 @@ TEST_P(AnswerTimeTest, anAnswerWithinTheReadTimeOutIsTakenAndALaterOneIsNot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, AnswerTimeTest,
-                         testing::Values(AnswerCase{"after15ms", 15ms, true}, AnswerCase{"after30ms", 30ms, false}),
+                         testing::Values(AnswerCase{"after20ms", 20ms, true}, AnswerCase{"after45ms", 45ms, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 } // namespace

@@ -201,7 +201,8 @@ TEST_F(ProgrammingLinkTest, NoAdapterDropsTheLinesAndSaysSo)
     lines.dsrAfterScript = false;
     EXPECT_FALSE(link.OpenProgrammer());
     EXPECT_EQ(lines.log, QStringList({"rts0", "dtr0", "brk0", "rts1", "dtr1", "dsr", "dtr0", "rts0", "close"}));
-    EXPECT_EQ(host.statuses, QStringList({"Нет связи"}));
+    EXPECT_EQ(link.Failure(), LinkFailure::NoAdapter);
+    EXPECT_TRUE(host.statuses.isEmpty()) << "the operation reports it";
     EXPECT_FALSE(lines.isOpen());
     link.ClockPulse();
     EXPECT_EQ(lines.log.size(), 9) << "no line moves once the connection is gone";
@@ -213,7 +214,8 @@ TEST_F(ProgrammingLinkTest, PortThatCannotBeOpenedChangesNoLine)
     host.port = QStringLiteral("com7");
     host.delay = QStringLiteral("5");
     EXPECT_FALSE(link.OpenProgrammer());
-    EXPECT_EQ(host.statuses, QStringList({"com7 занят"}));
+    EXPECT_EQ(link.Failure(), LinkFailure::PortNotOpened);
+    EXPECT_TRUE(host.statuses.isEmpty()) << "the operation reports it";
     EXPECT_TRUE(lines.log.isEmpty());
     EXPECT_EQ(host.delay, "5") << "the delay is corrected only on an open port";
 }
@@ -318,7 +320,7 @@ TEST_F(ProgrammingLinkTest, FailedLineOrStatusCallEndsTheConnectionAtOnce)
         lines.failFrom = c.failingCall;
         c.use(link);
         EXPECT_TRUE(link.ConnectionLost());
-        EXPECT_EQ(host.statuses, QStringList({"Нет связи"}));
+        EXPECT_EQ(link.Failure(), LinkFailure::Lost);
         EXPECT_FALSE(lines.isOpen());
         // The failed call, then the lines dropped as far as they answer, then the close.
         const QStringList tail = lines.log.mid(c.failingCall);
@@ -334,7 +336,7 @@ TEST_F(ProgrammingLinkTest, FailedLineOrStatusCallEndsTheConnectionAtOnce)
         EXPECT_FALSE(eventRan) << "the wait returned before processing events";
         QCoreApplication::processEvents();
         EXPECT_EQ(lines.log.size(), logged);
-        EXPECT_EQ(host.statuses.size(), 1);
+        EXPECT_EQ(link.Failure(), LinkFailure::Lost);
         lines.failFrom.reset();
     }
     ASSERT_TRUE(link.OpenProgrammer());
@@ -351,7 +353,7 @@ TEST_F(ProgrammingLinkTest, OpenWhoseLineCallsFailSaysNoLink)
         lines.calls = 0;
         lines.failFrom = failingCall;
         EXPECT_FALSE(link.OpenProgrammer());
-        EXPECT_EQ(host.statuses, QStringList({"Нет связи"}));
+        EXPECT_EQ(link.Failure(), LinkFailure::Lost);
         EXPECT_FALSE(lines.isOpen());
         EXPECT_EQ(lines.log.last(), "close");
         EXPECT_EQ(lines.log.size(), failingCall + 5) << "no call after the drop";
@@ -447,7 +449,7 @@ TEST_F(ProgrammingLinkTest, ClaimReleasesChipBusyOnEveryWayOut)
 
 // --- the real serial port with names that cannot be opened ----------------------------------
 
-TEST(SerialPortLinesTest, NamesThatAreNoSerialPortGiveBusyAndNothingElse)
+TEST(SerialPortLinesTest, NamesThatAreNoSerialPortAreRefusedAndNothingElse)
 {
     const std::vector<QString> names{
         QString(), QString(300, u'x'), QStringLiteral("/dev/nonexistent-port"), QStringLiteral("/dev/null"),
@@ -461,7 +463,8 @@ TEST(SerialPortLinesTest, NamesThatAreNoSerialPortGiveBusyAndNothingElse)
         host.delay = QStringLiteral("5");
         ProgrammingLink link(host);
         EXPECT_FALSE(link.OpenProgrammer());
-        EXPECT_EQ(host.statuses, QStringList({name + QStringLiteral(" занят")}));
+        EXPECT_EQ(link.Failure(), LinkFailure::PortNotOpened);
+        EXPECT_NE(link.PortFailure().fault, PortFault::Busy) << "nothing holds these";
         EXPECT_EQ(host.delay, "5");
     }
 }

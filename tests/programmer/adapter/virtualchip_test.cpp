@@ -562,7 +562,7 @@ TEST_F(VirtualChipTest, NoAdapterGivesNoLinkAndDropsTheLines)
     adapter.setNoAdapter(true);
     use(5);
     EXPECT_FALSE(link.OpenProgrammer());
-    EXPECT_EQ(host.statuses, QStringList({"Нет связи"}));
+    EXPECT_EQ(link.Failure(), LinkFailure::NoAdapter);
     EXPECT_FALSE(adapter.isOpen());
     EXPECT_FALSE(adapter.rts());
     EXPECT_FALSE(adapter.dtr());

@@ -13,7 +13,7 @@
 namespace {
 
 using std::chrono::milliseconds;
-using Operation = void (*)(OperationHost&, ProgrammingLink&);
+using Operation = ChipOutcome (*)(OperationHost&, ProgrammingLink&);
 
 const QString kNoLink = ru("Нет связи");
 

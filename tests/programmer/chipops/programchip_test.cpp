@@ -54,15 +54,17 @@ TEST_F(ProgramChipTest, ProgramsDifferingWordsAndVerifiesEveryPart)
     EXPECT_FALSE(link.ChipBusy());
 }
 
-TEST_F(ProgramChipTest, EqualStartAndEndProgramNoFlashAndNoEeprom)
+TEST_F(ProgramChipTest, StartAboveEndProgramsNoFlashAndNoEeprom)
 {
     VirtualChip& chip = use(3);
     host.memory.SetFlashCell(0, QStringLiteral("2805"));
     host.memory.SetEepromCell(0, QStringLiteral("55"));
-    ProgramChip(host, link);  // "0000".."0000", "00".."00"
+    ranges("0FFF", "0000", "FF", "00");  // as after loading a file with neither
+    ProgramChip(host, link);
     EXPECT_TRUE(chip.traceText().startsWith("on 00 <3FFF 02 <3FFF 08")) << chip.traceText().toStdString();
     EXPECT_EQ(traceWords(chip).count("on"), 1);
     EXPECT_EQ(chip.programWord(0), 0x3FFF);
+    EXPECT_EQ(chip.eepromByte(0), 0xFF);
     EXPECT_EQ(host.statuses, (QStringList{ru("Запись Flash"), kProgramDone}));
 }
 
@@ -214,7 +216,7 @@ TEST_F(ProgramChipTest, ConfigurationWordComparesOnTheImplementedBits)
 TEST_F(ProgramChipTest, SixIncrementsPrecedeTheConfigurationWordWithIdClear)
 {
     VirtualChip& chip = use(3);
-    host.pgmID = false;
+    host.pgmFL = host.pgmEE = host.pgmID = false;
     host.memory.SetConfigCell(7, QStringLiteral("3F18"));
     ProgramChip(host, link);
     EXPECT_TRUE(chip.traceText().startsWith("on 00 <3FFF 06 06 06 06 06 06 06 02 <3F18 08"))

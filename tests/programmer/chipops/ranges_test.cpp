@@ -14,6 +14,8 @@ struct RangeCase {
     std::optional<AddressRange> expected;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
+
 class ProgrammingRanges : public ::testing::TestWithParam<RangeCase>
 {
 };
@@ -21,7 +23,8 @@ class ProgrammingRanges : public ::testing::TestWithParam<RangeCase>
 INSTANTIATE_TEST_SUITE_P(
     Fields, ProgrammingRanges,
     ::testing::Values(RangeCase{"Ordinary", "0010", "03FE", 1024, AddressRange{0x10, 0x3FE}},
-                      RangeCase{"StartEqualsEnd", "0000", "0000", 1024, std::nullopt},
+                      RangeCase{"StartEqualsEnd", "0000", "0000", 1024, AddressRange{0, 0}},
+                      RangeCase{"StartEqualsEndAtTheLastWord", "03FF", "03FF", 1024, AddressRange{0x3FF, 0x3FF}},
                       RangeCase{"StartAboveEnd", "0200", "0100", 1024, std::nullopt},
                       RangeCase{"UnfilledStart", "_000", "03FE", 1024, std::nullopt},
                       RangeCase{"UnfilledEnd", "0000", "_3FE", 1024, std::nullopt},
@@ -40,6 +43,63 @@ TEST_P(ProgrammingRanges, StayInsideTheChipAndTheImage)
     if (range) {
         EXPECT_EQ(range->start, c.expected->start);
         EXPECT_EQ(range->end, c.expected->end);
+    }
+}
+
+// One word or byte: start equal to end. Its neighbours in the image hold
+// other values, which must not reach the chip.
+struct OneUnitCase {
+    const char* name;
+    bool eeprom;
+    int address;
+};
+
+void PrintTo(const OneUnitCase& c, std::ostream* out) { *out << c.name; }
+
+class OneUnitRanges : public ChipOpsTest, public ::testing::WithParamInterface<OneUnitCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, OneUnitRanges,
+    ::testing::Values(OneUnitCase{"FlashWord0", false, 0}, OneUnitCase{"FlashMiddleWord", false, 0x123},
+                      OneUnitCase{"FlashLastWord", false, 0x7FF}, OneUnitCase{"EepromByte0", true, 0},
+                      OneUnitCase{"EepromMiddleByte", true, 0x40}, OneUnitCase{"EepromLastByte", true, 0x7F}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(OneUnitRanges, ProgramAndVerifyThatOneUnit)
+{
+    const OneUnitCase& c = GetParam();
+    constexpr int kPic16f628a = 3;  // 2048 words, 128 EEPROM bytes
+    const QString at = c.eeprom ? ByteToHex(std::uint8_t(c.address)) : WordToHex(std::uint32_t(c.address), 4);
+    for (int unit = 0; unit < (c.eeprom ? 128 : 2048); ++unit) {
+        if (c.eeprom)
+            host.memory.SetEepromCell(unit, unit == c.address ? QStringLiteral("55") : QStringLiteral("11"));
+        else
+            host.memory.SetFlashCell(unit, unit == c.address ? QStringLiteral("2805") : QStringLiteral("1111"));
+    }
+    host.pgmFL = !c.eeprom;
+    host.pgmEE = c.eeprom;
+    host.pgmID = host.pgmCfg = false;
+    (c.eeprom ? host.begEE : host.begFL) = at;
+    (c.eeprom ? host.endEE : host.endFL) = at;
+
+    for (auto operation : {ProgramChip, EraseAndProgramChip}) {
+        VirtualChip& chip = use(kPic16f628a);
+        chip.restoreFactoryState();
+        host.statuses.clear();
+        operation(host, link);
+        EXPECT_EQ(host.statuses.last(), ru("Программа - в PIC`e"));
+        for (int unit = 0; unit < (c.eeprom ? 128 : 2048); ++unit) {
+            const int held = c.eeprom ? chip.eepromByte(unit) : chip.programWord(unit);
+            const int wanted = unit != c.address ? (c.eeprom ? 0xFF : 0x3FFF) : (c.eeprom ? 0x55 : 0x2805);
+            ASSERT_EQ(held, wanted) << unit;
+        }
+        // Loaded, programmed and read back once.
+        const QStringList trace = chip.traceText().split(' ');
+        EXPECT_EQ(trace.count(c.eeprom ? "03" : "02"), 1) << chip.traceText().toStdString();
+        EXPECT_EQ(trace.count(c.eeprom ? ">3F55" : ">2805"), 1) << chip.traceText().toStdString();
+        EXPECT_EQ(host.progress, 100);
     }
 }
 

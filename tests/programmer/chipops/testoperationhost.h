@@ -31,6 +31,7 @@ struct TestOperationHost : OperationHost {
     QString port = QStringLiteral("sim");
     QString delay = QStringLiteral("20");
     QStringList statuses;  // every text written to the status line, in order
+    QList<ChipOutcome> outcomes;  // every outcome shown, in order
     int position = 5;
 
     // settings
@@ -81,6 +82,13 @@ struct TestOperationHost : OperationHost {
     QString delayText() const override { return delay; }
     void setDelayText(const QString& text) override { delay = text; }
     void setStatus(const QString& text) override { statuses << text; }
+    // As the window shows them.
+    void showOutcome(const ChipOutcome& outcome) override
+    {
+        outcomes << outcome;
+        if (const std::optional<QString> text = OutcomeStatusText(outcome))
+            statuses << *text;
+    }
     int chipTypePosition() const override { return position; }
 
     bool readFlashChecked() const override { return rdFL; }

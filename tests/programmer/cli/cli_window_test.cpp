@@ -22,7 +22,6 @@ struct SameFileCase {
     const char* chipName;
     const char* readFlashEnd;  // the window's "Чт FL до", set to the chip's size as the command line reads
     const char* readEepromEnd;
-    bool calibration;
 };
 
 // The user clicks a masked field, goes to its first place and types over it.
@@ -40,9 +39,8 @@ class WindowAndCommandLine : public CliFixture, public ::testing::WithParamInter
 
 INSTANTIATE_TEST_SUITE_P(
     Chips, WindowAndCommandLine,
-    ::testing::Values(SameFileCase{"pic16f628", kPic16f628, "pic16f628", "07FF", "7F", false},
-                      SameFileCase{"pic12f675", kPic12f675, "pic12f675", "03FF", "7F", false},
-                      SameFileCase{"pic12f675WithCalibrationWord", kPic12f675, "pic12f675", "03FF", "7F", true}),
+    ::testing::Values(SameFileCase{"pic16f628", kPic16f628, "pic16f628", "07FF", "7F"},
+                      SameFileCase{"pic12f675", kPic12f675, "pic12f675", "03FF", "7F"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_P(WindowAndCommandLine, GiveTheSameReadFile)
@@ -75,7 +73,9 @@ TEST_P(WindowAndCommandLine, GiveTheSameReadFile)
     ChooseFromList(window.cbTipPic, chipCase.position);
     TypeOver(window.meEndRdFL, QString::fromLatin1(chipCase.readFlashEnd));
     TypeOver(window.meEndRdEE, QString::fromLatin1(chipCase.readEepromEnd));
-    if (chipCase.calibration)
+    // The command line reads the whole chip, the calibration word included:
+    // the window saves it with "OscCal" checked.
+    if (window.cbPgmCalibr->isVisible())
         QTest::mouseClick(window.cbPgmCalibr, Qt::LeftButton, {}, QPoint(4, window.cbPgmCalibr->height() / 2));
     QTest::mouseClick(window.sbReadPic, Qt::LeftButton);
     ASSERT_EQ(window.edText1->text(), ru("PIC считан"));
@@ -84,8 +84,6 @@ TEST_P(WindowAndCommandLine, GiveTheSameReadFile)
 
     QStringList arguments{QStringLiteral("read"), path(QStringLiteral("cli.hex")), QStringLiteral("--chip"),
                           QString::fromLatin1(chipCase.chipName)};
-    if (chipCase.calibration)
-        arguments << QStringLiteral("--calibration");
     const CliRun run = runCli(arguments + simArguments());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
@@ -93,7 +91,7 @@ TEST_P(WindowAndCommandLine, GiveTheSameReadFile)
     EXPECT_FALSE(fromWindow.isEmpty());
     EXPECT_EQ(readFile(QStringLiteral("cli.hex")), fromWindow);
     if (chipCase.position == kPic12f675) {
-        EXPECT_EQ(fromWindow.contains(":1007F000"), chipCase.calibration) << "word 0x3FF only when asked";
+        EXPECT_TRUE(fromWindow.contains(":1007F000")) << "the backup holds the chip's calibration word";
     }
 }
 

@@ -26,7 +26,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"FileMissing", {"program"}, "needs exactly one FILE"},
         BadArguments{"FileWhereNoneIsTaken", {"erase", "a.hex"}, "takes no FILE"},
         BadArguments{"UnknownChip", {"identify", "--chip", "pic16f877"}, "unknown chip \"pic16f877\""},
-        BadArguments{"UnknownOption", {"identify", "--force"}, "unknown option --force"},
+        BadArguments{"UnknownOption", {"identify", "--forse"}, "unknown option --forse"},
+        BadArguments{"UnknownShortOption", {"identify", "-x"}, "unknown option -x"},
+        BadArguments{"ShortOptionWithoutValue", {"identify", "-qp"}, "--port needs a value"},
+        BadArguments{"CalibrationWithoutAFileToWrite", {"erase", "--calibration"}, "--calibration"},
+        BadArguments{"JsonForACommandWithoutAResult", {"program", "a.hex", "--format", "json"}, "--format json"},
+        BadArguments{"ForceWithoutAChipNamed", {"program", "a.hex", "-c", "auto", "-F"}, "--force needs --chip"},
+        BadArguments{"SimStateOnStandardOutput", {"identify", "-p", "sim", "--sim-state", "-"}, "--sim-state"},
         BadArguments{"OptionWithoutValue", {"identify", "--port"}, "--port needs a value"},
         BadArguments{"DelayNotANumber", {"identify", "--delay", "2O"}, "--delay"},
         BadArguments{"DelayOfFiveDigits", {"identify", "--delay=10000"}, "--delay"},
@@ -47,6 +53,25 @@ TEST_P(BadCommandLine, IsRefusedWithOneLine)
     EXPECT_FALSE(parse.request.has_value());
     EXPECT_FALSE(parse.error.contains(QLatin1Char('\n')));
     EXPECT_TRUE(parse.error.contains(QString::fromLatin1(GetParam().error))) << parse.error.toStdString();
+}
+
+TEST(CommandLine, TakesShortOptionsClustersAndTheEndOfOptions)
+{
+    const CliParse parse = ParseCliArguments({"-qyFpsim", "-c", "pic16f628", "program", "--", "-"});
+    ASSERT_TRUE(parse.request.has_value()) << parse.error.toStdString();
+    EXPECT_TRUE(parse.request->quiet);
+    EXPECT_TRUE(parse.request->yes);
+    EXPECT_TRUE(parse.request->force);
+    EXPECT_EQ(parse.request->port, QStringLiteral("sim"));
+    EXPECT_EQ(parse.request->chipPosition, std::optional<int>(kPic16f628));
+    EXPECT_EQ(parse.request->file, QStringLiteral("-"));
+
+    const CliParse dashFile = ParseCliArguments({"verify", "--", "--port"});
+    ASSERT_TRUE(dashFile.request.has_value()) << dashFile.error.toStdString();
+    EXPECT_EQ(dashFile.request->file, QStringLiteral("--port")) << "after -- an option's name is a FILE";
+    EXPECT_TRUE(ParseCliArguments({"help"}).help);
+    EXPECT_TRUE(ParseCliArguments({"-h"}).help);
+    EXPECT_TRUE(ParseCliArguments({"identify", "--version"}).version);
 }
 
 TEST(CommandLine, TakesTheWindowsDefaultsAndBothOptionSpellings)
@@ -98,15 +123,18 @@ class RefusedBeforeConnecting : public CliFixture, public ::testing::WithParamIn
 INSTANTIATE_TEST_SUITE_P(
     Requests, RefusedBeforeConnecting,
     ::testing::Values(
-        RefusedRequest{"PortWithoutDevice", {"identify", "--port", "com99"}, "/dev/ttyS98 does not exist"},
-        RefusedRequest{"DevicePathMissing", {"identify", "--port", "/dev/no-such-port"}, "does not exist"},
         RefusedRequest{"UnreadableFile", {"program", "missing.hex"}, "missing.hex"},
-        RefusedRequest{"BrokenHexFile", {"verify", "broken.hex"}, "Ошибка в файле"},
+        RefusedRequest{"BrokenHexFile", {"verify", "broken.hex"}, "broken.hex: line 2: empty line"},
         RefusedRequest{"EraseWithoutAsking", {"erase"}, "--yes"},
-        RefusedRequest{"RangeBeyondTheChip", {"program", "small.hex", "--flash-range", "0000:0400"}, "pic12f675"},
+        RefusedRequest{"RangeBeyondTheChip", {"program", "small.hex", "--flash-range", "0000:0400"},
+                       "--flash-range: Flash words up to 0400 do not fit pic12f675 (0000..03FF)"},
         RefusedRequest{"EepromRangeBeyondTheChip", {"read", "out.hex", "--chip", "pic16f84", "--eeprom-range", "00:40"},
                        "pic16f84 (00..3F)"},
-        RefusedRequest{"FileBeyondTheChip", {"program", "big.hex"}, "big.hex: Flash words up to 0401"},
+        RefusedRequest{"FileBeyondTheChip", {"program", "big.hex"}, "big.hex: line 1: Flash word 0400 is beyond pic12f675"},
+        RefusedRequest{"CalibrationWordNotInTheFile", {"program", "small.hex", "--calibration"},
+                       "--calibration: the file holds no calibration word at 03FF"},
+        RefusedRequest{"CalibrationOnAChipWithoutOne", {"program", "small.hex", "-c", "pic16f628", "--band-gap"},
+                       "pic16f628 has no calibration word"},
         RefusedRequest{"FolderToReadIntoMissing", {"read", "no/such/folder/out.hex"}, "cannot write"},
         RefusedRequest{"BrokenSimState", {"identify", "--sim-state", "broken.hex"}, "not a virtual adapter state"},
         RefusedRequest{"SimStateFolderMissing", {"identify", "--sim-state", "no/such/folder/state.hex"}, "cannot write"}),

@@ -32,6 +32,32 @@ void ProgrammedWithSmallFile(VirtualAdapter& adapter)
     chip.setConfigAreaWord(7, 0x31A4);
 }
 
+// A pic16f628a holding data outside the one-unit files below.
+void Pic16f628aWithData(VirtualAdapter& adapter)
+{
+    adapter.chip(kPic16f628a).setProgramWord(0x001, 0x0123);
+    adapter.chip(kPic16f628a).setEepromByte(0x00, 0x12);
+}
+
+// Checks that the pic16f628a holds Pic16f628aWithData plus one changed unit.
+std::function<void(VirtualAdapter&)> OnlyChanged(bool eeprom, int unit, int value)
+{
+    return [=](VirtualAdapter& adapter) {
+        VirtualAdapter expected;
+        Pic16f628aWithData(expected);
+        VirtualChip& want = expected.chip(kPic16f628a);
+        if (eeprom)
+            want.setEepromByte(unit, quint8(value));
+        else
+            want.setProgramWord(unit, quint16(value));
+        VirtualChip& chip = adapter.chip(kPic16f628a);
+        for (int w = 0; w < 2048; ++w)
+            ASSERT_EQ(chip.programWord(w), want.programWord(w)) << "Flash word " << w;
+        for (int b = 0; b < 128; ++b)
+            ASSERT_EQ(chip.eepromByte(b), want.eepromByte(b)) << "EEPROM byte " << b;
+    };
+}
+
 class Command : public CliFixture, public ::testing::WithParamInterface<CommandCase>
 {
 };
@@ -45,9 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"identify", "--chip", "pic12f629", "--sim-chip", "pic12f675"}, 0,
                     {ru("Тип PIC считан")}, "pic12f675 id=0FC0 rev=04 cfg=21FF\n", Nothing},
         CommandCase{"IdentifyOfAChipWithoutDeviceId", Nothing,
-                    {"identify", "--chip", "auto", "--sim-chip", "pic16f84"}, 1,
-                    {"orsenk-cli: chip not recognised (device ID 3FFF)"}, "pic XXX id=3FE0 rev=1F cfg=3FFF\n",
+                    {"identify", "--chip", "auto", "--sim-chip", "pic16f84"}, 5,
+                    {"orsenk-cli: no chip in the socket, or one without a device ID (every word reads 3FFF)"}, "",
                     Nothing},
+        CommandCase{"IdentifyAsJson", Nothing, {"identify", "--format", "json"}, 0, {ru("Тип PIC считан")},
+                    R"({"chip":"pic12f675","config":"21FF","device_id":"0FC0","revision":"04"})" "\n", Nothing},
         CommandCase{"EraseKeepsTheCalibrationWord", ProgrammedWithSmallFile, {"erase", "--yes"}, 0,
                     {ru("Стирание PIC"), ru("PIC чистый")}, "",
                     [](VirtualAdapter& adapter) {
@@ -63,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(chip.programWord(0), 0x2805);
                         EXPECT_EQ(chip.programWord(1), 0x0000);
                         EXPECT_EQ(chip.eepromByte(1), 0xAA);
-                        EXPECT_EQ(chip.configurationWord(), 0x31A4);
+                        EXPECT_EQ(chip.configurationWord(), 0x21A4) << "the file's word, the chip's band-gap bits";
                         EXPECT_EQ(chip.programWord(0x3FF), 0x3480) << "the file does not reach the calibration word";
                     }},
         CommandCase{"ProgramWithoutConfigurationWord", Nothing, {"program", "small.hex", "--no-config"}, 0,
@@ -88,17 +116,44 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         CommandCase{"VerifyReportsEveryDifference", Nothing, {"verify", "small.hex"}, 1,
                     {ru("PIC считан"), ru("Ош. a0000 w2805 r3FFF"), ru("Ош. a0001 w0000 r3FFF"), ru("Ош. a00 w55 rFF"),
-                     ru("Ош. a01 wAA rFF"), ru("Ош. a2007 w31A4 r21FF"), ru("Расхождений: 5")},
+                     ru("Ош. a01 wAA rFF"), ru("Ош. a2007 w21A4 r21FF"), ru("Расхождений: 5")},
                     "", Nothing},
+        CommandCase{"VerifyAsJson", ProgrammedWithSmallFile, {"verify", "small.hex", "--format", "json", "--no-eeprom"}, 0,
+                    {ru("Проверено: PIC совпадает с файлом")},
+                    R"({"chip":"pic12f675","config":"31A4","device_id":"0FC0","differences":[],"match":true,"revision":"04"})" "\n",
+                    Nothing},
+        CommandCase{"VerifyDifferencesAsJson", Nothing, {"verify", "small.hex", "--format", "json", "--no-eeprom", "--no-config"}, 1,
+                    {ru("Расхождений: 2")},
+                    R"({"chip":"pic12f675","config":"21FF","device_id":"0FC0","differences":[)"
+                    R"({"address":"0000","chip":"3FFF","file":"2805"},{"address":"0001","chip":"3FFF","file":"0000"}],)"
+                    R"("match":false,"revision":"04"})" "\n",
+                    Nothing},
         CommandCase{"VerifyOfAProgrammedChip", ProgrammedWithSmallFile, {"verify", "small.hex"}, 0,
                     {ru("PIC считан"), ru("Проверено: PIC совпадает с файлом")}, "", Nothing},
         CommandCase{"VerifyOnlyTheParts", [](VirtualAdapter& adapter) { adapter.chip(kPic12f675).setProgramWord(0, 0x2805); },
                     {"verify", "small.hex", "--flash-range", "0000:0001", "--no-eeprom", "--no-config"}, 1,
                     {ru("Ош. a0001 w0000 r3FFF"), ru("Расхождений: 1")}, "", Nothing},
+        CommandCase{"ProgramOneWordAtZero", Pic16f628aWithData, {"program", "word0.hex", "--chip", "pic16f628a"}, 0,
+                    {ru("Программа - в PIC`e")}, "", OnlyChanged(false, 0, 0x2805)},
+        CommandCase{"ProgramOneWordInTheMiddle", Pic16f628aWithData, {"program", "word123.hex", "--chip", "pic16f628a"},
+                    0, {ru("Программа - в PIC`e")}, "", OnlyChanged(false, 0x123, 0x2805)},
+        CommandCase{"ProgramTheLastWord", Pic16f628aWithData, {"program", "word7ff.hex", "--chip", "pic16f628a"}, 0,
+                    {ru("Программа - в PIC`e")}, "", OnlyChanged(false, 0x7FF, 0x2805)},
+        CommandCase{"ProgramOneEepromByte", Pic16f628aWithData, {"program", "byte40.hex", "--chip", "pic16f628a"}, 0,
+                    {ru("Запись EEprom"), ru("Программа - в PIC`e")}, "", OnlyChanged(true, 0x40, 0x55)},
+        CommandCase{"ProgramAFlashRangeOfOneWord", Pic16f628aWithData,
+                    {"program", "small.hex", "--chip", "pic16f628a", "--flash-range", "1:1", "--no-eeprom"}, 0,
+                    {ru("Программа - в PIC`e")}, "", OnlyChanged(false, 1, 0x0000)},
+        CommandCase{"VerifyOneWordFindsItsDifference", Pic16f628aWithData,
+                    {"verify", "word123.hex", "--chip", "pic16f628a"}, 1,
+                    {ru("Ош. a0123 w2805 r3FFF"), ru("Расхождений: 1")}, "", Nothing},
+        CommandCase{"VerifyOneEepromByteFindsItsDifference", Pic16f628aWithData,
+                    {"verify", "byte40.hex", "--chip", "pic16f628a"}, 1,
+                    {ru("Ош. a40 w55 rFF"), ru("Расхождений: 1")}, "", Nothing},
         CommandCase{"QuietSuccessShowsNothing", Nothing, {"program", "small.hex", "--quiet"}, 0, {}, "", Nothing},
         CommandCase{"QuietFailureShowsTheResult", Nothing, {"verify", "small.hex", "--quiet"}, 1,
                     {ru("Ош. a0000 w2805 r3FFF"), ru("Ош. a0001 w0000 r3FFF"), ru("Ош. a00 w55 rFF"),
-                     ru("Ош. a01 wAA rFF"), ru("Ош. a2007 w31A4 r21FF"), ru("Расхождений: 5")},
+                     ru("Ош. a01 wAA rFF"), ru("Ош. a2007 w21A4 r21FF"), ru("Расхождений: 5")},
                     "", Nothing}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -107,6 +162,10 @@ TEST_P(Command, EndsWithItsStatusAndItsTexts)
     const CommandCase& command = GetParam();
     writeState(command.prepare);
     writeFile(QStringLiteral("small.hex"), kSmallHexFile);
+    writeFile(QStringLiteral("word0.hex"), HexRecord(0, WordBytes({0x2805})) + ":00000001FF\r\n");
+    writeFile(QStringLiteral("word123.hex"), HexRecord(2 * 0x123, WordBytes({0x2805})) + ":00000001FF\r\n");
+    writeFile(QStringLiteral("word7ff.hex"), HexRecord(2 * 0x7FF, WordBytes({0x2805})) + ":00000001FF\r\n");
+    writeFile(QStringLiteral("byte40.hex"), HexRecord(0x4200 + 2 * 0x40, WordBytes({0x55})) + ":00000001FF\r\n");
     QStringList arguments = command.arguments;
     for (QString& argument : arguments) {
         if (argument.endsWith(QStringLiteral(".hex")))
@@ -186,12 +245,27 @@ TEST_F(CliFixture, ReadWritesOnlyWhatItRead)
     EXPECT_EQ(readFile(QStringLiteral("part.hex")), expected) << "no EEPROM record: the EEPROM was not read";
 }
 
+TEST_F(CliFixture, ReadOfOneWordWritesOneRecord)
+{
+    writeState([](VirtualAdapter& adapter) { adapter.chip(kPic16f84).setProgramWord(0x5, 0x2805); });
+    const CliRun run = runCli(QStringList{QStringLiteral("read"), path(QStringLiteral("one.hex")),
+                                          QStringLiteral("--chip"), QStringLiteral("pic16f84"),
+                                          QStringLiteral("--flash-range"), QStringLiteral("5:5"),
+                                          QStringLiteral("--eeprom-range"), QStringLiteral("3F:3F")}
+                              + simArguments());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QByteArray expected = HexRecord(0xA, WordBytes({0x2805}))
+                                + HexRecord(0x4000, WordBytes(QList<int>(8, 0x3FFF)))
+                                + HexRecord(0x4200 + 2 * 0x3F, WordBytes({0xFF})) + ":00000001FF\r\n";
+    EXPECT_EQ(readFile(QStringLiteral("one.hex")), expected);
+}
+
 TEST_F(CliFixture, HelpListsCommandsOptionsAndExitStatuses)
 {
     const CliRun run = runCli({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0);
     for (const char* word : {"identify", "erase-program", "verify FILE", "--sim-state", "--calibration",
-                             "Exit status", "3  port busy"})
+                             "Exit status", "5  wrong chip", "-F, --force", "--format"})
         EXPECT_TRUE(run.out.contains(QString::fromLatin1(word))) << word;
 }
 
@@ -230,7 +304,8 @@ TEST_F(PseudoTerminal, HeldByAnotherProgramIsBusy)
     ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
     const CliRun run = runCli({QStringLiteral("identify"), QStringLiteral("--port"), device});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.err, device + ru(" занят\n"));
+    EXPECT_EQ(run.err, QStringLiteral("orsenk-cli: %1: port busy: another program holds it\n").arg(device));
+    EXPECT_TRUE(run.out.isEmpty()) << "nothing on standard output when identification fails";
 }
 
 } // namespace

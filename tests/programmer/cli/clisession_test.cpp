@@ -6,6 +6,7 @@
 #include "programmer/cli/cliarguments.h"
 #include "programmer/cli/clisession.h"
 #include "programmer/cli/terminalquestion.h"
+#include "programmer/catalogue/cataloguetexts.h"
 
 #include <QRegularExpression>
 
@@ -85,19 +86,68 @@ TEST_P(EraseQuestion, AtATerminalIsAskedOnceTheLinkIsConfirmed)
 
 namespace {
 
-TEST_F(Session, CtrlCBeforeTheFirstWordStillStopsTheReadAndDropsTheLines)
+struct EarlyInterruptCase {
+    const char* name;
+    QStringList arguments;  // "*.hex" names are files in the test's folder
+};
+
+class EarlyInterrupt : public Session, public ::testing::WithParamInterface<EarlyInterruptCase>
 {
-    // Unlike the window's Esc, Ctrl+C is not forgotten when an operation
-    // starts: one pressed while the port opened stops the read at its first word.
-    environment.interrupted = [] { return true; };
-    adapter.chip(kPic12f675).startTrace();
-    EXPECT_EQ(run({QStringLiteral("read"), path(QStringLiteral("out.hex"))}), kExitInterrupted);
-    EXPECT_EQ(lines().last(), ru("Чтение Flash прервано"));
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, EarlyInterrupt,
+                         ::testing::Values(EarlyInterruptCase{"Erase", {"erase", "--yes"}},
+                                           EarlyInterruptCase{"EraseOfACalibrationChip", {"erase", "--yes", "-c", "pic12f629"}},
+                                           EarlyInterruptCase{"Program", {"program", "small.hex", "-c", "pic16f628"}},
+                                           EarlyInterruptCase{"EraseProgram", {"erase-program", "small.hex", "-c", "pic16f628a"}}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Ctrl+C while the operation's connection opens (the target powered, the
+// program-mode waits running) stops it before the chip is changed at all.
+TEST_P(EarlyInterrupt, WhileTheConnectionOpensLeavesTheChipUntouched)
+{
+    writeFile(QStringLiteral("small.hex"), kSmallHexFile);
+    QStringList arguments = GetParam().arguments;
+    for (QString& argument : arguments) {
+        if (argument.endsWith(QStringLiteral(".hex")))
+            argument = path(argument);
+    }
+    const int position = arguments.contains(QStringLiteral("-c")) ? int(ChipTypeNames().indexOf(arguments.last())) : int(kPic12f675);
+    VirtualChip& chip = adapter.chip(position);
+    chip.setProgramWord(0, 0x1234);
+    chip.setEepromByte(0, 0x42);
+    int connections = 0;
+    environment.linesForPort = [&](const QString&) -> ProgrammerLines& {
+        ++connections;
+        return adapter;
+    };
+    // From the second connection on (the first checks the chip), Ctrl+C
+    // has been pressed once the target is powered.
+    environment.interrupted = [&] { return connections >= 2 && adapter.rts(); };
+    chip.startTrace();
+    EXPECT_EQ(run(arguments), kExitInterrupted) << shown.toStdString();
+    EXPECT_EQ(connections, 2);
+    EXPECT_EQ(chip.programWord(0), 0x1234);
+    EXPECT_EQ(chip.eepromByte(0), 0x42);
+    for (const QString& command : {QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("08"), QStringLiteral("09"),
+                                   QStringLiteral("18"), QStringLiteral("1F")})
+        EXPECT_FALSE(chip.traceText().split(QLatin1Char(' ')).contains(command)) << "sent " << command.toStdString();
     EXPECT_FALSE(adapter.isOpen());
     EXPECT_FALSE(adapter.rts());
-    EXPECT_FALSE(adapter.dtr());
+}
+
+TEST_F(Session, CtrlCBeforeAnyConnectionOpensNone)
+{
+    environment.interrupted = [] { return true; };
+    int connections = 0;
+    environment.linesForPort = [&](const QString&) -> ProgrammerLines& {
+        ++connections;
+        return adapter;
+    };
+    EXPECT_EQ(run({QStringLiteral("read"), path(QStringLiteral("out.hex"))}), kExitInterrupted);
+    EXPECT_EQ(connections, 0);
+    EXPECT_EQ(lines().last(), QStringLiteral("orsenk-cli: interrupted before the chip was changed"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.hex"))));
-    EXPECT_EQ(adapter.chip(kPic12f675).traceText().count(QStringLiteral(">")), 1) << "one word read";
 }
 
 TEST(EraseQuestionAnswer, OnlyYesErases)

@@ -75,18 +75,24 @@ protected:
         ASSERT_TRUE(LoadVirtualAdapterState(adapter, readFile(QStringLiteral("state.txt")), &error)) << error.toStdString();
     }
 
-    void startCli(QProcess& process, const QStringList& arguments) const
+    // A test asserts on the result, so that it stops where the start failed.
+    ::testing::AssertionResult startCli(QProcess& process, const QStringList& arguments) const
     {
         process.setWorkingDirectory(dir.path());
         process.start(QStringLiteral(ORSENK_CLI_PATH), arguments);
-        ASSERT_TRUE(process.waitForStarted());
+        if (!process.waitForStarted())
+            return ::testing::AssertionFailure() << "orsenk-cli did not start: " << process.errorString().toStdString();
+        return ::testing::AssertionSuccess();
     }
 
     // With port "sim" and the state file, unless the arguments say otherwise.
     CliRun runCli(QStringList arguments) const
     {
         QProcess process;
-        startCli(process, arguments);
+        if (const ::testing::AssertionResult started = startCli(process, arguments); !started) {
+            ADD_FAILURE() << started.message();
+            return {};
+        }
         process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(120000));
         CliRun run;

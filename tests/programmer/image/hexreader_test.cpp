@@ -47,7 +47,7 @@ TEST_F(HexReader, StoresFlashWordsHighCharactersFirstAndReportsTheRange)
     const HexRangeTexts ranges = RangeTextsAfterLoad(result);
     EXPECT_EQ(ranges.begFL, "0005");
     EXPECT_EQ(ranges.endFL, "0007");
-    EXPECT_EQ(ranges.begEE, "00"); // no EEPROM record
+    EXPECT_EQ(ranges.begEE, "FF"); // no EEPROM record: an empty range
     EXPECT_EQ(ranges.endEE, "00");
 }
 

@@ -1,11 +1,8 @@
 #include "programmer/image/hexwriter.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -146,71 +143,22 @@ TEST_F(HexWriter, FileReadBackRestoresRangesAndCells)
         EXPECT_EQ(readBack.ConfigCell(n), image.ConfigCell(n));
 }
 
-// Saving.
-class HexSave : public ::testing::Test {
-protected:
-    QByteArray Contents(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
-    void WriteOldFile(const QString& path, const QByteArray& contents)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-    }
-
+// Saving: lines ended with CR LF, the old file replaced. The faults of
+// saving are the whole-file writer's own tests.
+TEST(HexSave, WritesLinesEndedWithCrLfOverAnOldFile)
+{
     QTemporaryDir dir;
-    const QStringList lines{QStringLiteral(":02000000563412"), kHexEndRecord};
-};
-
-TEST_F(HexSave, WritesLinesEndedWithCrLfOverAnOldFile)
-{
     const QString path = dir.filePath(QStringLiteral("out.hex"));
-    WriteOldFile(path, "old contents that are longer than the new ones\r\n");
-    const HexSaveResult result = SaveHexLines(path, lines);
-    EXPECT_TRUE(result.ok);
-    EXPECT_TRUE(result.errorText.isEmpty());
-    EXPECT_EQ(Contents(path), QByteArray(":02000000563412\r\n:00000001FF\r\n"));
-}
-
-TEST_F(HexSave, FolderThatDoesNotExistIsReportedWithTheSystemsReason)
-{
-    const QString path = dir.filePath(QStringLiteral("missing/out.hex"));
-    const HexSaveResult result = SaveHexLines(path, lines);
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.errorText.isEmpty());
-    EXPECT_FALSE(QFile::exists(path));
-}
-
-// A write that fails part way (here: the process may not write files
-// larger than a few bytes) leaves the old file exactly as it was, and no
-// temporary file behind.
-TEST_F(HexSave, WriteFailingPartWayLeavesTheOldFileUntouched)
-{
-    const QString path = dir.filePath(QStringLiteral("out.hex"));
-    const QByteArray old = "old\r\n";
-    WriteOldFile(path, old);
-
-    QStringList many;
-    for (int i = 0; i < 2000; ++i)
-        many.append(QStringLiteral(":10000000FF3FFF3FFF3FFF3FFF3FFF3FFF3FFF3F00"));
-
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const HexSaveResult result = SaveHexLines(path, many);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.errorText.isEmpty());
-    EXPECT_EQ(Contents(path), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("out.hex")}));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents that are longer than the new ones\r\n");
+    }
+    const FileSaveResult result = SaveHexLines(path, {QStringLiteral(":02000000563412"), kHexEndRecord});
+    EXPECT_TRUE(result.saved());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(":02000000563412\r\n:00000001FF\r\n"));
 }
 
 } // namespace

@@ -197,19 +197,172 @@ TEST_F(ChipOpsWindowTest, QuestionTakesTheFocusAndGivesItBack)
     EXPECT_EQ(window->edText1->text(), QString());
 }
 
+// Esc stops a running read before its next word. It acts at once, so it
+// does not wait behind a key that came just before it: the read stops first,
+// and F3's open dialog comes up after it.
+struct EscCase {
+    const char* name;
+    bool withF3;
+};
+
+class EscDuringARead : public ChipOpsWindowTest, public ::testing::WithParamInterface<EscCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, EscDuringARead,
+                         ::testing::Values(EscCase{"Esc", false}, EscCase{"F3AndEscTogether", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(EscDuringARead, StopsItBeforeItsNextWord)
+{
+    for (int i = 0; i < 0x400; ++i)
+        chip(5).setProgramWord(i, i);
+    auto wordRead = [this](int i) { return image().FlashCell(i) == WordToHex(std::uint32_t(i), 4); };
+    window->chooseFileToOpen = windowsOwnOpenDialog;
+    bool dialogCancelled = false;
+    int lastWordBeforeEsc = -1;
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, window.get(), [&, poll] {
+        if (auto* dialog = QApplication::activeModalWidget()) {
+            dialogCancelled = true;
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            return;
+        }
+        if (lastWordBeforeEsc >= 0 || !wordRead(0x100))
+            return;
+        for (lastWordBeforeEsc = 0x100; wordRead(lastWordBeforeEsc + 1);)
+            ++lastWordBeforeEsc;
+        // To the focused field, with no event processing between the keys.
+        if (GetParam().withF3)
+            QTest::keyClick(window->edText1, Qt::Key_F3);
+        QTest::keyClick(window->edText1, Qt::Key_Escape);
+    });
+    poll->start(1);
+    window->edText1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->edText1);
+    QTest::keyClick(window->windowHandle(), Qt::Key_F6);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !window->programmingLink().ChipBusy() && dialogCancelled == GetParam().withF3
+            && QApplication::activeModalWidget() == nullptr;
+    }, 20000));
+    poll->stop();
+    EXPECT_EQ(window->edText1->text(), ru("Чтение Flash прервано"));
+    ASSERT_GE(lastWordBeforeEsc, 0x100);
+    EXPECT_TRUE(wordRead(lastWordBeforeEsc));
+    EXPECT_EQ(image().FlashCell(lastWordBeforeEsc + 1), "3FFF");
+}
+
+// A key whose handler has yet to run when the window closes, or when one of
+// the program's dialogs comes up over it, starts nothing: a closed or a
+// blocked window takes no keys.
+struct DroppedKeyCase {
+    const char* name;
+    Qt::Key firstKey; // then F6, or Alt+X after F6
+    bool f6First;
+};
+
+class PendingKey : public ChipOpsWindowTest, public ::testing::WithParamInterface<DroppedKeyCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, PendingKey,
+                         ::testing::Values(DroppedKeyCase{"F6ThenAltX", Qt::Key_F6, true},
+                                           DroppedKeyCase{"F3DialogThenF6", Qt::Key_F3, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(PendingKey, StartsNothingOnceItsWindowIsClosedOrBlocked)
+{
+    const DroppedKeyCase& c = GetParam();
+    window->chooseFileToOpen = windowsOwnOpenDialog;
+    bool dialogCancelled = false;
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, window.get(), [&] {
+        if (auto* dialog = QApplication::activeModalWidget()) {
+            dialogCancelled = true;
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+        }
+    });
+    poll->start(1);
+    adapter().startLineTrace();
+    window->edText1->setFocus();
+    // To the focused field, with no event processing between the keys.
+    QTest::keyClick(window->edText1, c.firstKey);
+    if (c.f6First)
+        QTest::keyClick(window->edText1, Qt::Key_X, Qt::AltModifier);
+    else
+        QTest::keyClick(window->edText1, Qt::Key_F6);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (c.f6First || dialogCancelled) && !QApplication::activeModalWidget(); }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->isVisible(), !c.f6First);
+    EXPECT_TRUE(adapter().lineTraceWords().isEmpty()) << adapter().lineTraceWords().join(' ').toStdString();
+    EXPECT_FALSE(window->programmingLink().ChipBusy());
+}
+
+TEST_F(ChipOpsWindowTest, EscPressedIdleJustBeforeF6LeavesTheReadToItsEnd)
+{
+    window->edText1->setFocus();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    QTest::keyClick(window->windowHandle(), Qt::Key_F6);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->edText1->text() == ru("PIC считан"); }, 20000))
+        << window->edText1->text().toStdString();
+}
+
+// A cell editor that is open when an operation starts closes while the
+// operation runs (the user clicks another field; the erase question takes the
+// focus), and Qt deletes it; the program must not come back to it afterwards.
+TEST_F(ChipOpsWindowTest, CellEditorClosedDuringTheReadItsKeyStartedIsLeftBehind)
+{
+    clickCell(window->tcEditMemory->sgFLASH(), 1, 0);
+    QTest::keyClick(window->windowHandle(), Qt::Key_1); // opens the cell's editor
+    ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    whenAddressShows("0100", [this] { QTest::mouseClick(window->edTprg, Qt::LeftButton); });
+    QTest::keyClick(window->windowHandle(), Qt::Key_F6); // released in the editor
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->edText1->text() == ru("PIC считан"); }, 20000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), window->edTprg);
+    EXPECT_EQ(image().FlashCell(0), "3FFF") << "the read's word";
+}
+
+TEST_F(ChipOpsWindowTest, EraseQuestionOverAnOpenCellEditorIsAnswered)
+{
+    clickCell(window->tcEditMemory->sgFLASH(), 1, 0);
+    QTest::keyClick(window->windowHandle(), Qt::Key_1);
+    ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    answerQuestionWith([this] { QTest::mouseClick(window->btEraseNo, Qt::LeftButton); });
+    QTest::mouseClick(window->sbClearPic, Qt::LeftButton); // the editor keeps the focus until the question
+    EXPECT_TRUE(questionButtonsShown);
+    EXPECT_FALSE(window->eraseQuestionStanding());
+    EXPECT_EQ(window->edText1->text(), QString());
+    EXPECT_EQ(image().FlashCell(0), "1");
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(ChipOpsWindowTest, SecondOperationDuringAWaitDoesNothing)
 {
     VirtualChip& socket = chip(5);
     socket.startTrace();
     image().SetFlashCell(0, QStringLiteral("2805"));
     window->meEndFL->setText(QStringLiteral("0010"));
-    // Keys pressed while the read waits in the connection's first delay.
-    QTimer::singleShot(0, window.get(), [this] {
+    // Keys pressed while the read waits in the connection's first delay,
+    // with the target powered.
+    bool keysPressed = false;
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, window.get(), [this, poll, &keysPressed] {
+        if (!adapter().rts())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        keysPressed = true;
         pressAndRelease(Qt::Key_F5);
         pressAndRelease(Qt::Key_F8);
         pressAndRelease(Qt::Key_F9);
     });
+    poll->start(1);
     pressAndRelease(Qt::Key_F6);
+    EXPECT_TRUE(keysPressed);
 
     EXPECT_EQ(window->edText1->text(), ru("PIC считан"));
     EXPECT_FALSE(socket.traceText().contains("02")) << "nothing programmed";
@@ -371,4 +524,148 @@ TEST_P(RoundTrip, FileToChipAndBackKeepsTheContent)
     EXPECT_EQ(HexToWord(fromChip.ConfigCell(7)) & GetParam().implementedBits, kept);
 }
 
+// Files that hold one Flash word or one EEPROM byte program exactly that
+// unit; a file without EEPROM records leaves the chip's EEPROM alone.
+struct OneUnitFile {
+    const char* name;
+    int byteAddress;      // of the file's one record
+    QList<int> bytes;
+    bool eeprom;
+    int unit;             // the word or byte that changes
+    int value;
+};
+
+void PrintTo(const OneUnitFile& file, std::ostream* out) { *out << file.name; }
+
+class OneUnitFiles : public ChipOpsWindowTest, public ::testing::WithParamInterface<OneUnitFile>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OneUnitFiles,
+    ::testing::Values(OneUnitFile{"FlashWord0", 0, {0x05, 0x28}, false, 0, 0x2805},
+                      OneUnitFile{"FlashMiddleWord", 2 * 0x123, {0x05, 0x28}, false, 0x123, 0x2805},
+                      OneUnitFile{"FlashLastWord", 2 * 0x7FF, {0x05, 0x28}, false, 0x7FF, 0x2805},
+                      OneUnitFile{"EepromByte", 0x4200 + 2 * 0x40, {0x55, 0x00}, true, 0x40, 0x55}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(OneUnitFiles, ProgramThatUnitAndNothingElse)
+{
+    const OneUnitFile& c = GetParam();
+    constexpr int kPic16f628a = 3;
+    chooseChip(kPic16f628a);
+    VirtualChip& target = chip(kPic16f628a);
+    target.setProgramWord(0x001, 0x0123);  // the user's program and data, outside the file
+    target.setEepromByte(0x00, 0x12);
+    std::vector<int> flashBefore;
+    std::vector<int> eepromBefore;
+    for (int w = 0; w < 2048; ++w)
+        flashBefore.push_back(target.programWord(w));
+    for (int b = 0; b < 128; ++b)
+        eepromBefore.push_back(target.eepromByte(b));
+
+    fileToOpen = dir.filePath("one.hex");
+    writeFile(fileToOpen, {Record(c.byteAddress, c.bytes)});
+    pressAndRelease(Qt::Key_F3);
+    ASSERT_EQ(window->edText1->text(), ru("Файл в программаторе"));
+    pressAndRelease(Qt::Key_F5);
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+
+    (c.eeprom ? eepromBefore : flashBefore)[std::size_t(c.unit)] = c.value;
+    for (int w = 0; w < 2048; ++w)
+        ASSERT_EQ(target.programWord(w), flashBefore[std::size_t(w)]) << "Flash word " << w;
+    for (int b = 0; b < 128; ++b)
+        ASSERT_EQ(target.eepromByte(b), eepromBefore[std::size_t(b)]) << "EEPROM byte " << b;
+}
+
+// The same address typed into both range fields is that one word.
+TEST_F(ChipOpsWindowTest, TypedRangeOfOneWordProgramsThatWord)
+{
+    constexpr int kPic16f628a = 3;
+    chooseChip(kPic16f628a);
+    fileToOpen = dir.filePath("eight.hex");
+    writeFile(fileToOpen, {Record(0, WordsLowFirst({0x2800, 0x2801, 0x2802, 0x2803, 0x2804, 0x2805, 0x2806, 0x2807}))});
+    pressAndRelease(Qt::Key_F3);
+    for (MaskedHexEdit* field : {window->meBegFL, window->meEndFL}) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClicks(field, "0005");
+        ASSERT_EQ(field->hexText(), "0005");
+    }
+    pressAndRelease(Qt::Key_F5);
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+    for (int w = 0; w < 8; ++w)
+        EXPECT_EQ(chip(kPic16f628a).programWord(w), w == 5 ? 0x2805 : 0x3FFF) << w;
+}
+
+// The README's walk through orsenk on port sim, step by step, as it is
+// written there: if the guide and the program part, this fails.
+TEST_F(ChipOpsWindowTest, TheReadmeWalkThroughWorksAsWritten)
+{
+    // 1. Choose sim in the port box, and pic12f675 in the chip-type box.
+    chooseFromList(window->cbNcomm, 19);
+    ASSERT_EQ(window->cbNcomm->currentText(), "sim");
+    const int pic12f675 = window->cbTipPic->findText("pic12f675");
+    chooseChip(pic12f675);
+    ASSERT_EQ(window->chipPosition(), pic12f675);
+    VirtualChip& socket = chip(pic12f675);
+
+    // 2. F3 loads a HEX file; the range fields show what it holds, and a
+    // file without EEPROM data leaves the EEPROM range empty.
+    fileToOpen = dir.filePath("blink.hex");
+    writeFile(fileToOpen, {Record(0, WordsLowFirst({0x3001, 0x0085, 0x2802})), Record(0x400E, {0x84, 0x31})});
+    pressAndRelease(Qt::Key_F3);
+    EXPECT_EQ(window->edText1->text(), ru("Файл в программаторе"));
+    EXPECT_EQ(find<QLineEdit>("meBegFL")->text(), "0000");
+    EXPECT_EQ(find<QLineEdit>("meEndFL")->text(), "0002");
+    EXPECT_EQ(find<QLineEdit>("meBegEE")->text(), "FF");
+    EXPECT_EQ(find<QLineEdit>("meEndEE")->text(), "00");
+
+    // 3. F5 programs the chip and verifies every word.
+    pressAndRelease(Qt::Key_F5);
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+    EXPECT_EQ(socket.programWord(1), 0x0085);
+
+    // 4. F4 erases the editor; F6 reads the chip back in blue; F2 saves it.
+    pressAndRelease(Qt::Key_F4);
+    EXPECT_EQ(window->edText1->text(), ru("Редактор стерт"));
+    EXPECT_EQ(image().FlashCell(1), "3FFF");
+    pressAndRelease(Qt::Key_F6);
+    EXPECT_EQ(window->edText1->text(), ru("PIC считан"));
+    EXPECT_EQ(image().FlashCell(1), "0085");
+    EXPECT_EQ(image().Origin(ImagePart::Flash), OriginColour::Blue);
+    // The erase left the Flash range at 0000..0000: the end is typed first.
+    QTest::mouseClick(window->meEndFL, Qt::LeftButton);
+    QTest::keyClick(window->meEndFL, Qt::Key_Home);
+    QTest::keyClicks(window->meEndFL, "03FE");
+    ASSERT_EQ(window->meEndFL->hexText(), "03FE");
+    fileToSave = dir.filePath("back.hex");
+    pressAndRelease(Qt::Key_F2);
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в файле"));
+    QFile saved(fileToSave);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray firstLine = saved.readLine();
+    EXPECT_TRUE(firstLine.startsWith(":10000000013085000228")) << firstLine.toStdString(); // the three words
+
+    // 5. F9 identifies the chip; F8 asks, Enter answers with the outlined
+    // "Да", and the calibration word is kept.
+    pressAndRelease(Qt::Key_F9);
+    EXPECT_EQ(window->edText1->text(), ru("Тип PIC считан"));
+    answerQuestionWith([this] { pressAndRelease(Qt::Key_Return); });
+    pressAndRelease(Qt::Key_F8);
+    EXPECT_EQ(questionStatus, ru("Стирание PIC"));
+    EXPECT_TRUE(questionButtonsShown);
+    EXPECT_EQ(window->btEraseYes->text(), ru("Да"));
+    EXPECT_EQ(window->btEraseNo->text(), ru("Нет"));
+    EXPECT_EQ(window->edText1->text(), ru("PIC чистый"));
+    EXPECT_EQ(socket.programWord(1), 0x3FFF);
+    EXPECT_EQ(socket.programWord(0x3FF), 0x3480);
+    // Erase-and-program, the sixth toolbar button, asks nothing.
+    bool asked = false;
+    answerQuestionWith([&] { asked = true; });
+    QTest::mouseClick(find<QToolButton>("sdEraseWritePic"), Qt::LeftButton);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+    EXPECT_EQ(socket.programWord(1), 0x0085);
+}
 } // namespace

@@ -223,6 +223,28 @@ TEST_F(ChipSelection, typingTheConfigurationCellShowsItsFields)
         EXPECT_EQ(window->cbCfg[k]->currentText(), ru(expected[k])) << k;
 }
 
+// The last digit and Enter come in one burst, so Enter is still waiting when
+// the fields are shown, with events processed between them; the editor that
+// Enter closes is deleted by then.
+TEST_F(ChipSelection, enterTypedAheadOfTheConfigurationFieldsClosesTheCell)
+{
+    chooseChip(0);
+    showTab(2);
+    MemoryGrid* grid = window->tcEditMemory->sg2000();
+    typeIntoGrid(grid, 8, 0, "3F7");
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+    for (const auto& [key, text] : {std::pair{Qt::Key_F, "F"}, std::pair{Qt::Key_Return, "\r"}}) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(editor, new QKeyEvent(type, key, Qt::NoModifier, QString::fromLatin1(text)));
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() == grid && window->cbCfg[0]->currentText() == "RC"; }));
+    EXPECT_EQ(image().ConfigCell(7), "3F7F");
+    EXPECT_EQ(window->cbCfg[8]->currentText(), ru("выкл"));
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(ChipSelection, aFifthCharacterInAConfigurationCellIsCut)
 {
     showTab(2);

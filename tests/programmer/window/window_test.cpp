@@ -1,8 +1,10 @@
 #include "support/captionfit.h"
 #include "support/layoutkeys.h"
+#include "support/smallfilesystem.h"
 #include "windowfixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,6 +32,18 @@ TEST_F(WindowTest, opensWithTheDocumentedState)
     EXPECT_EQ(find<QToolButton>("sbReadPic")->geometry(), QRect(132, 8, 29, 29));
     EXPECT_EQ(find<QLineEdit>("meEndRdFL")->toolTip(), ru("Чт FL до"));
     EXPECT_FALSE(find<QToolButton>("sbReadFile")->icon().isNull());
+}
+
+// A USB adapter's device is not in the list: the user types its name.
+TEST_F(WindowTest, aDeviceNameTypedIntoThePortBoxIsKeptWhole)
+{
+    QComboBox* box = window->cbNcomm;
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "/dev/ttyUSB0");
+    EXPECT_TRUE(box->hasFocus());
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(box->currentText(), "/dev/ttyUSB0");
 }
 
 // Every caption fits its control in the window's font, whichever chip shows
@@ -290,13 +304,58 @@ TEST_F(FileCommands, savingWritesTheRangesAndReadingBackRestoresThem)
     EXPECT_EQ(window->meEndFL->hexText(), "0009");
 }
 
-TEST_F(FileCommands, aFailedSaveKeepsTheStatusAndReportsTheReason)
+struct SaveFaultCase {
+    const char* name;
+    SaveFault fault;
+    int systemError; // the system's reason, or 0 for our own refusal
+};
+
+void PrintTo(const SaveFaultCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedSave : public FileCommands, public ::testing::WithParamInterface<SaveFaultCase> {
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedSave,
+    ::testing::Values(SaveFaultCase{"MissingFolder", SaveFault::MissingFolder, ENOENT},
+                      SaveFaultCase{"FullDisk", SaveFault::FullDisk, ENOSPC},
+                      SaveFaultCase{"ReadOnlyFolder", SaveFault::ReadOnlyFolder, EROFS},
+                      SaveFaultCase{"Fifo", SaveFault::Fifo, 0},
+                      SaveFaultCase{"DeviceNode", SaveFault::DeviceNode, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// After a good save the line says so; a failed one must not leave that
+// standing, must give the reason, and must leave the target as it was.
+TEST_P(FailedSave, saysSoAndLeavesTheTargetAsItWas)
 {
-    window->edText1->setText("before");
-    fileToSave = dir.filePath("no-such-folder/out.hex");
-    window->sbWriteFileClick();
+    const QByteArray oldContents = "old\r\n";
+    const FaultyTarget faulty(GetParam().fault, dir.path(), "old.hex", oldContents);
+    const QString target = faulty.path();
+    if (target.isEmpty())
+        GTEST_SKIP() << faulty.whyNot().toStdString();
+    const QFileInfo before(target);
+
+    fileToSave = dir.filePath("good.hex");
+    window->edText1->setFocus();
+    pressAndRelease(Qt::Key_F2);
+    ASSERT_EQ(window->edText1->text(), ru("Программа - в файле"));
+
+    fileToSave = target;
+    pressAndRelease(Qt::Key_F2);
+    EXPECT_EQ(window->edText1->text(), ru("Файл не записан"));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(window->edText1->text(), "before");
+    EXPECT_TRUE(errors[0].startsWith(target)) << errors[0].toStdString();
+    const QString reason = GetParam().systemError != 0 ? QString::fromLocal8Bit(std::strerror(GetParam().systemError))
+                                                       : ru("это не обычный файл");
+    EXPECT_TRUE(errors[0].contains(reason)) << errors[0].toStdString();
+    const QFileInfo after(target);
+    EXPECT_EQ(after.exists(), before.exists());
+    EXPECT_EQ(after.isFile(), before.isFile());
+    if (after.isFile()) {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), oldContents);
+    }
 }
 
 } // namespace

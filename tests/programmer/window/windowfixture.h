@@ -39,6 +39,8 @@ protected:
     {
         MaskedHexEdit::setInvalidInputReporter([this](MaskedHexEdit*) { ++invalidInputReports; });
         window = std::make_unique<ProgrammerWindow>();
+        windowsOwnOpenDialog = window->chooseFileToOpen;
+        windowsOwnSaveDialog = window->chooseFileToSave;
         window->chooseFileToOpen = [this](const QString&) { return fileToOpen; };
         window->chooseFileToSave = [this](const QString& preset, const QString&) {
             presetSaveName = preset;
@@ -72,11 +74,14 @@ protected:
     // The user picks option `option` in the configuration field box `field`.
     void chooseOption(int field, int option) { chooseFromList(window->cbCfg[field], option); }
 
-    // Keys go where the keyboard focus is, as for a user.
+    // Keys go where the keyboard focus is, as for a user; what a key starts
+    // runs once its events have been delivered, when the event loop comes
+    // round to it.
     void pressAndRelease(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
         QTest::keyClick(target, key, modifiers);
+        QCoreApplication::sendPostedEvents();
     }
 
     // The user clicks a tab of the memory editor.
@@ -105,8 +110,10 @@ protected:
 
     void typeIntoFocus(const QString& text)
     {
-        for (QChar c : text)
+        for (QChar c : text) {
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QCoreApplication::sendPostedEvents();
+        }
     }
 
     void pressBackspaceInGrid(MemoryGrid* grid)
@@ -161,6 +168,9 @@ protected:
     MemoryImage& image() { return window->image(); }
 
     std::unique_ptr<ProgrammerWindow> window;
+    // The window's own file dialogs, for tests that answer the real dialog.
+    std::function<QString(const QString&)> windowsOwnOpenDialog;
+    std::function<QString(const QString&, const QString&)> windowsOwnSaveDialog;
     QString fileToOpen;
     QString fileToSave;
     QString presetSaveName;
