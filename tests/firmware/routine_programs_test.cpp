@@ -306,9 +306,12 @@ protected:
         ProgramSession::SetUp();
         ASSERT_TRUE(m_session.Halted());
     }
+    // The byte as the halted target's frames repeat it.
     std::optional<int> Read(const QString& address)
     {
-        const auto frame = m_session.Window(2, 1, address);
+        if (!m_session.Window(2, 1, address))
+            return std::nullopt;
+        const auto frame = m_session.Settled();
         return frame ? std::optional<int>(frame->bytes[0]) : std::nullopt;
     }
 };

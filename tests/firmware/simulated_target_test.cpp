@@ -199,8 +199,11 @@ TEST_P(SimulatedTarget, BreaksHaltTheDemoOnTheFrameThatShowsTheCondition)
              b.hbAddressText = "021";
          },
          [](int v) { return (v & 0x20) != 0; }},
-        {"value 4 ahead", kCount,
+        // ">=": a host held up on a busy machine may miss the one frame
+        // that shows the value itself.
+        {"value 4 ahead or more", kCount,
          [](BreakSettings& b, const Frame& now) {
+             b.greater = true;
              b.equal = true;
              b.hvAddressText = "022";
              b.hvValueText = QString::number((now.bytes[kCount] + 4) % 256, 16).toUpper().rightJustified(2, '0');

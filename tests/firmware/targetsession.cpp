@@ -54,7 +54,7 @@ std::optional<std::string> TargetSession::Start()
     // The line was opened in the middle of the stream: the exchange finds
     // where the frames start (a while on a busy machine, where gpsim falls
     // behind).
-    if (!NextFrame(10000))
+    if (!NextFrame(20000))
         return "no frame from the chip";
     return std::nullopt;
 }
@@ -86,14 +86,18 @@ std::optional<Frame> TargetSession::After(const Request& request)
 
 std::optional<Frame> TargetSession::Until(const Request& request, const std::function<bool(const Frame&)>& done)
 {
-    std::optional<Frame> frame;
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
-        frame = After(request);
-        // The frame right after the answer may still be on its way: one
-        // more look before the request is made again.
-        for (int look = 0; look < 2 && frame && !done(*frame); ++look)
+        auto frame = After(request);
+        // The frames after it: the request is made again only once three
+        // have come that do not show it. While none come (the host finds
+        // its place on the line again, or gpsim has fallen behind on a busy
+        // machine) it is not: the first may have been taken.
+        int seen = frame ? 1 : 0;
+        while (!(frame && done(*frame)) && seen < 3 && !deadline.hasExpired()) {
             frame = NextFrame();
+            seen += frame ? 1 : 0;
+        }
         if (frame && done(*frame))
             return frame;
     }

@@ -75,9 +75,9 @@ public:
     std::optional<Frame> After(const Request& request);
 
     // Makes the request until a frame after it shows `done`, for up to
-    // 20 s: on a busy machine a request may not get through (the host came
+    // 30 s: on a busy machine a request may not get through (the host came
     // too late for the gap, or an answer was late), and the user clicks
-    // again.
+    // again once the frames have shown it did not take.
     std::optional<Frame> Until(const Request& request, const std::function<bool(const Frame&)>& done);
 
     // A halted target sends the same frame again and again: the first
@@ -133,4 +133,4 @@ struct BreakHalt {
     Frame actedOn;
     Frame halted;
 };
-std::optional<BreakHalt> HaltOnBreak(TargetSession& session, int waitMs = 8000);
+std::optional<BreakHalt> HaltOnBreak(TargetSession& session, int waitMs = 30000);
