@@ -9,11 +9,16 @@
 //   line.baud = 9600
 //   line.link = "/tmp/target"  ; a symlink to the pseudo-terminal's device
 //   line.seconds = 60          ; stop the simulation after this long (0: never)
+//   line.noise = "/tmp/noise"  ; bytes written to this file go to the chip
+//                              ; at half the baud rate (so it sees framing
+//                              ; errors); the module removes the file
 //   run
 //   quit
 //
 // Bytes go both ways at the baud rate as 8N1 frames on the pins. The
-// simulation is held to the wall clock: every 200 us of simulated time the
+// instruction clock is read afresh every pacing period: a chip on its
+// internal oscillator runs at what OSCCON selects, which its program sets
+// after the start. The simulation is held to the wall clock: every 200 us of simulated time the
 // module waits until the wall clock has caught up, and then moves bytes
 // between the pseudo-terminal and the pins.
 //
@@ -106,6 +111,7 @@ public:
           m_link("link", "", "symlink to the pseudo-terminal"),
           m_baud("baud", 9600, "bits per second"),
           m_seconds("seconds", 0, "run time in seconds, 0 for ever"),
+          m_noise("noise", "", "file of bytes to send at half the baud rate"),
           m_pace([this] { Pace(); }),
           m_txSample([this] { FinishTxByte(); }),
           m_rxEdge([this] { NextRxBit(); })
@@ -115,6 +121,7 @@ public:
         addSymbol(&m_link);
         addSymbol(&m_baud);
         addSymbol(&m_seconds);
+        addSymbol(&m_noise);
         // Everything else waits for the attributes: the first pacing break
         // comes once the simulation runs.
         get_cycles().set_break(get_cycles().get() + 1, &m_pace);
@@ -127,6 +134,7 @@ public:
         removeSymbol(&m_link);
         removeSymbol(&m_baud);
         removeSymbol(&m_seconds);
+        removeSymbol(&m_noise);
         Unlink();
         if (m_master >= 0)
             close(m_master);
@@ -155,9 +163,7 @@ private:
         }
         if (!OpenPty())
             return false;
-        m_cps = get_cycles().instruction_cps();
-        m_bitCycles = m_cps / static_cast<double>(m_baud.getVal());
-        m_paceCycles = std::max<guint64>(1, static_cast<guint64>(m_cps * kPacingSeconds));
+        FollowClock();
 
         m_txNode = new Stimulus_Node("ptyuart_tx");
         m_txNode->attach_stimulus(m_txPin);
@@ -171,6 +177,7 @@ private:
         m_txLevel = m_txPin->getDrivingState();
 
         m_startCycle = get_cycles().get();
+        m_lastCycle = m_startCycle;
         m_startWall = Clock::now();
         if (const char* log = std::getenv("PTYUART_LOG"))
             m_log = std::fopen(log, "w");
@@ -223,6 +230,18 @@ private:
         get_bp().halt();
     }
 
+    // The instruction clock as the processor runs now, and what follows
+    // from it.
+    void FollowClock()
+    {
+        const double cps = get_cycles().instruction_cps();
+        if (cps <= 0 || cps == m_cps)
+            return;
+        m_cps = cps;
+        m_bitCycles = m_cps / static_cast<double>(m_baud.getVal());
+        m_paceCycles = std::max<guint64>(1, static_cast<guint64>(m_cps * kPacingSeconds));
+    }
+
     // Every pacing period: hold the simulation to the wall clock, stop when
     // the time is up, and move bytes.
     void Pace()
@@ -234,7 +253,11 @@ private:
                 return;
             }
         }
-        const double simSeconds = static_cast<double>(get_cycles().get() - m_startCycle) / m_cps;
+        const guint64 now = get_cycles().get();
+        m_simSeconds += static_cast<double>(now - m_lastCycle) / m_cps;
+        m_lastCycle = now;
+        FollowClock();
+        const double simSeconds = m_simSeconds;
         const auto wall = std::chrono::duration<double>(Clock::now() - m_startWall).count();
         if (simSeconds > wall)
             std::this_thread::sleep_for(std::chrono::duration<double>(simSeconds - wall));
@@ -254,17 +277,38 @@ private:
         unsigned char buffer[64];
         const ssize_t n = read(m_master, buffer, sizeof buffer);
         for (ssize_t i = 0; i < n; ++i)
-            m_rxQueue.push_back(buffer[i]);
+            m_rxQueue.push_back({buffer[i], 1});
+        ReadNoise();
         if (!m_rxQueue.empty() && m_rxBit < 0)
             StartRxByte();
     }
 
-    // Host to chip: a start bit, eight data bits from the lowest, a stop bit.
+    // Every 50 ms of simulated time: the bytes of the noise file, if it is
+    // there, each to go at half the baud rate.
+    void ReadNoise()
+    {
+        const std::string path = m_noise.getVal();
+        if (path.empty() || ++m_noiseCheck < 250)
+            return;
+        m_noiseCheck = 0;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            return;
+        int c;
+        while ((c = std::fgetc(file)) != EOF)
+            m_rxQueue.push_back({static_cast<unsigned char>(c), 2});
+        std::fclose(file);
+        std::remove(path.c_str());
+    }
+
+    // Host to chip: a start bit, eight data bits from the lowest, a stop bit,
+    // each bit `stretch` times as long as the baud rate makes it.
     void StartRxByte()
     {
-        m_rxByte = m_rxQueue.front();
+        m_rxByte = m_rxQueue.front().byte;
+        m_rxStretch = m_rxQueue.front().stretch;
         m_rxQueue.pop_front();
-        Log("host", m_rxByte);
+        Log(m_rxStretch == 1 ? "host" : "noise", m_rxByte);
         m_rxBit = 0;
         m_rxStartCycle = get_cycles().get();
         m_rxDriver->drive(false);
@@ -273,7 +317,7 @@ private:
 
     void ScheduleRxEdge()
     {
-        const auto at = m_rxStartCycle + static_cast<guint64>(std::llround((m_rxBit + 1) * m_bitCycles));
+        const auto at = m_rxStartCycle + static_cast<guint64>(std::llround((m_rxBit + 1) * m_bitCycles * m_rxStretch));
         get_cycles().set_break(std::max(at, get_cycles().get() + 1), &m_rxEdge);
     }
 
@@ -352,7 +396,7 @@ private:
     {
         if (!m_log)
             return;
-        const double sim = static_cast<double>(get_cycles().get() - m_startCycle) / m_cps;
+        const double sim = m_simSeconds + static_cast<double>(get_cycles().get() - m_lastCycle) / m_cps;
         const double wall = std::chrono::duration<double>(Clock::now() - m_startWall).count();
         std::fprintf(m_log, "%10.6f %10.6f %s %02X\n", sim, wall, from, byte);
         std::fflush(m_log);
@@ -368,6 +412,8 @@ private:
     String m_link;
     Integer m_baud;
     Integer m_seconds;
+    String m_noise;
+    int m_noiseCheck = 0;
     CycleCallback m_pace;
     CycleCallback m_txSample;
     CycleCallback m_rxEdge;
@@ -384,10 +430,12 @@ private:
     std::string m_linked;
     std::FILE* m_log = nullptr;
 
-    double m_cps = 1e6;
+    double m_cps = 0;
     double m_bitCycles = 104;
     guint64 m_paceCycles = 200;
     guint64 m_startCycle = 0;
+    guint64 m_lastCycle = 0;
+    double m_simSeconds = 0;
     Clock::time_point m_startWall;
 
     bool m_txLevel = true;
@@ -395,9 +443,14 @@ private:
     guint64 m_txStartCycle = 0;
     std::vector<Edge> m_txEdges;
 
-    std::deque<unsigned char> m_rxQueue;
+    struct HostByte {
+        unsigned char byte;
+        int stretch;
+    };
+    std::deque<HostByte> m_rxQueue;
     int m_rxBit = -1;
     unsigned char m_rxByte = 0;
+    int m_rxStretch = 1;
     guint64 m_rxStartCycle = 0;
 };
 

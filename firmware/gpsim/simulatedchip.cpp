@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -30,7 +31,15 @@ SimulatedChip::SimulatedChip(const SimulatedChipSpec& chipSetup)
         << "line.baud = " << chipSetup.baud << "\n"
         << "line.link = \"" << Device() << "\"\n"
         << "line.seconds = " << kLongestRunSeconds << "\n"
-        << "run\nquit\n";
+        << "line.noise = \"" << m_dir.filePath("noise") << "\"\n"
+        ;
+    if (chipSetup.stopAfterCycles > 0)
+        out << "break c " << chipSetup.stopAfterCycles << "\n";
+    for (int run = 0; run < chipSetup.runs; ++run)
+        out << "run\n";
+    if (chipSetup.stopAfterCycles > 0)
+        out << "dump r\n";
+    out << "quit\n";
     file.close();
     // gpsim's output goes to a file: a pipe nobody reads would stop it once full.
     m_gpsim.setProcessChannelMode(QProcess::MergedChannels);
@@ -65,4 +74,20 @@ bool SimulatedChip::WaitReady()
         m_gpsim.waitForFinished(20);
     }
     return true;
+}
+
+bool SimulatedChip::SendNoise(const QByteArray& bytes)
+{
+    // Written whole, then renamed into place: the module never sees half.
+    QSaveFile file(m_dir.filePath("noise"));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+QString SimulatedChip::WaitForEnd(int ms)
+{
+    m_gpsim.waitForFinished(ms);
+    QFile log(m_dir.filePath("gpsim.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(log.readAll());
 }

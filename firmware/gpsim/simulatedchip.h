@@ -4,6 +4,7 @@
 // joined to a pseudo-terminal by the ptyuart module at the baud rate and
 // held to the wall clock. The process ends with the object.
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -16,6 +17,12 @@ struct SimulatedChipSpec {
     const char* rxPin;     // the chip's receive pin
     int frequency;         // Hz
     int baud;
+    // gpsim stops at every watchdog reset; a program that the watchdog
+    // resets needs the simulation started again that often.
+    int runs = 1;
+    // Stop after this many instruction cycles and dump the RAM into the
+    // log (0: run on).
+    long long stopAfterCycles = 0;
 };
 
 class SimulatedChip {
@@ -31,6 +38,11 @@ public:
     // The device to open: a symlink to the pseudo-terminal.
     QString Device() const { return m_dir.filePath("target"); }
     QString error() const { return m_error; }
+    // Sends the bytes to the chip at half the baud rate, so that it sees
+    // each with a framing error, as noise or a wrong rate would give.
+    bool SendNoise(const QByteArray& bytes);
+    // Waits for gpsim to end by itself; its output.
+    QString WaitForEnd(int ms);
 
 private:
     QTemporaryDir m_dir;

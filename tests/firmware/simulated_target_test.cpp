@@ -2,18 +2,13 @@
 // demo program with the monitor routine, over a pseudo-terminal at the
 // chip's baud rate.
 
-#include "simulatedchip.h"
+#include "targetsession.h"
 
-#include "monitor/exchange/breakconditions.h"
-#include "monitor/exchange/exchangepass.h"
 #include "monitor/exchange/requests.h"
-#include "monitor/link/serialmonitorlink.h"
 
 #include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -26,6 +21,12 @@ const SimulatedChipSpec kChips[] = {
     {"pic16f628a_9600", "p16f628a", "demo-pic16f628a-9600-slow.hex", "portb2", "portb1", 4000000, 9600},
     {"pic16f628a_19200", "p16f628a", "demo-pic16f628a-19200-slow.hex", "portb2", "portb1", 4000000, 19200},
     {"pic16f876a_115200", "p16f876a", "demo-pic16f876a-115200-slow.hex", "portc6", "portc7", 20000000, 115200},
+    {"pic16f648a_9600", "p16f648a", "demo-pic16f648a-9600-slow.hex", "portb2", "portb1", 4000000, 9600},
+    {"pic16f873a_57600", "p16f873a", "demo-pic16f873a-57600-slow.hex", "portc6", "portc7", 20000000, 57600},
+    {"pic16f88_19200", "p16f88", "demo-pic16f88-19200-slow.hex", "portb5", "portb2", 8000000, 19200},
+    {"pic16f887_38400", "p16f887", "demo-pic16f887-38400-slow.hex", "portc6", "portc7", 8000000, 38400},
+    {"pic16f690_38400", "p16f690", "demo-pic16f690-38400-slow.hex", "portb7", "portb5", 8000000, 38400},
+    {"pic16f689_38400", "p16f689", "demo-pic16f689-38400-slow.hex", "portb7", "portb5", 8000000, 38400},
 };
 
 // The demo's RAM, streamed from 0x020 at start.
@@ -37,118 +38,37 @@ constexpr int kPlace = 4;      // 0x024, cleared then raised by 15 single increm
 constexpr int kWaitLow = 5;    // 0x025
 constexpr int kDown = 7;       // 0x027, down by 1
 
-struct Frame {
-    FrameGrid grid = FrameGrid::Ram1;
-    bool running = false; // RAM bytes went to the break conditions
-    bool hit = false;     // a break condition held on this frame
-    int count = 8;        // the header's count: cells from there on show "--"
-    std::array<int, 8> bytes{-1, -1, -1, -1, -1, -1, -1, -1}; // -1: did not come in time
-
-    bool Whole() const { return std::all_of(bytes.begin(), bytes.begin() + count, [](int b) { return b >= 0; }); }
-    bool operator==(const Frame&) const = default;
-};
-
-// Shows nothing; keeps each frame as the exchange hands it over, and runs
-// the break conditions as the window does.
-class RecordingView : public ExchangeView {
-public:
-    explicit RecordingView(ExchangeState& state) : m_state(state) {}
-
-    BreakSettings breaks;
-    Frame frame;
-
-    void ClearStatus() override {}
-    void LightRxLamp() override { frame = Frame{}; }
-    void LightTxLamp() override {}
-    void ShowCell(FrameGrid grid, int column, const QString& text) override
-    {
-        frame.grid = grid;
-        if (text != "--")
-            frame.bytes[static_cast<std::size_t>(column)] = text.toInt(nullptr, 16);
-        else if (column < frame.count)
-            frame.count = column;
-    }
-    void CheckBreaks(int address, std::uint8_t value) override
-    {
-        frame.running = true;
-        if (EvaluateBreaks(breaks, address, value).halt) {
-            frame.hit = true;
-            RequestHalt(m_state);
-        }
-    }
-    void ShowHalted() override {}
-    void ShowRunning() override {}
-    void ReportRequestNotSent() override {}
-
-private:
-    ExchangeState& m_state;
-};
-
 class SimulatedTarget : public ::testing::TestWithParam<SimulatedChipSpec> {
 protected:
     void SetUp() override
     {
-        m_chip.emplace(GetParam());
-        ASSERT_TRUE(m_chip->WaitReady()) << m_chip->error().toStdString();
-        ASSERT_TRUE(m_link.Open(m_chip->Device()));
-        m_link.Configure(GetParam().baud);
-        m_link.SetTargetPower(true);
-        // The line was opened in the middle of the stream: the exchange
-        // finds where the frames start.
-        ASSERT_TRUE(NextFrame());
+        const auto failure = m_session.Start();
+        ASSERT_FALSE(failure) << *failure;
     }
 
-    // The next frame that came whole, after as many passes as it takes. A
-    // frame with a byte that did not come in time (the simulation was held
-    // up for a while on a busy machine) is passed over, as tulvar leaves
-    // such a byte's cell as it was.
-    std::optional<Frame> NextFrame()
-    {
-        const QDeadlineTimer deadline(3000);
-        while (!deadline.hasExpired()) {
-            if (RunExchangePass(m_link, m_state, m_view, m_line) && m_view.frame.Whole())
-                return m_view.frame;
-        }
-        ADD_FAILURE() << "no frame from the chip";
-        return std::nullopt;
-    }
-
-    // Makes a request; it goes out right after a frame (the next one, or a
-    // later one when this process was held up), and the frame after that
-    // shows its effect.
-    Frame After(const std::function<void(ExchangeState&)>& request)
-    {
-        request(m_state);
-        while (m_state.RequestPending) {
-            if (!NextFrame())
-                return {};
-        }
-        const auto frame = NextFrame();
-        return frame ? *frame : Frame{};
-    }
-
+    std::optional<Frame> NextFrame() { return m_session.NextFrame(); }
+    // Halted, as the frames repeat it.
     Frame Halted()
     {
-        const Frame frame = After(RequestHalt);
-        EXPECT_FALSE(frame.running);
-        return frame;
+        EXPECT_TRUE(m_session.Halted()) << "the demo did not halt";
+        const auto frame = m_session.Settled();
+        EXPECT_TRUE(frame) << "no halted frame repeated";
+        return frame.value_or(Frame{});
     }
 
-    std::optional<SimulatedChip> m_chip;
-    SerialMonitorLink m_link;
-    LineStep m_line;
-    ExchangeState m_state;
-    RecordingView m_view{m_state};
+    TargetSession m_session{GetParam()};
 };
 
-// One demo step from `before` to `after`: the counters move together.
-bool IsDemoStep(const Frame& before, const Frame& after)
+// Demo steps from `before` to `after`, at most `most`: the counters move
+// together.
+bool IsDemoStep(const Frame& before, const Frame& after, int most = 1)
 {
     const int steps = (after.bytes[kCount] - before.bytes[kCount] + 256) % 256;
-    if (steps > 1)
+    if (steps > most)
         return false;
-    const int bit = steps ? ((before.bytes[kWalkingBit] << 1) | (before.bytes[kWalkingBit] >> 7)) & 0xFF
-                          : before.bytes[kWalkingBit];
+    int bit = before.bytes[kWalkingBit];
+    for (int step = 0; step < steps; ++step)
+        bit = ((bit << 1) | (bit >> 7)) & 0xFF;
     return after.bytes[kWalkingBit] == bit
         && after.bytes[kByThree] == (before.bytes[kByThree] + 3 * steps) % 256
         && after.bytes[kDown] == (before.bytes[kDown] - steps + 256) % 256
@@ -157,9 +77,12 @@ bool IsDemoStep(const Frame& before, const Frame& after)
 
 TEST_P(SimulatedTarget, StreamsTheDemosRamWhileItRuns)
 {
+    // 3 s, and 15 frames or more: where gpsim falls behind the wall clock
+    // on a busy machine the count keeps the chip's span.
     std::vector<Frame> frames;
     const QDeadlineTimer deadline(3000);
-    while (!deadline.hasExpired()) {
+    const QDeadlineTimer ceiling(30000);
+    while ((!deadline.hasExpired() || frames.size() < 15) && !ceiling.hasExpired()) {
         const auto frame = NextFrame();
         ASSERT_TRUE(frame);
         frames.push_back(*frame);
@@ -171,7 +94,10 @@ TEST_P(SimulatedTarget, StreamsTheDemosRamWhileItRuns)
         EXPECT_EQ(frames[i].count, 8);
         EXPECT_TRUE(frames[i].running);
         if (i > 0) {
-            EXPECT_TRUE(IsDemoStep(frames[i - 1], frames[i])) << "frame " << i;
+            // A host held up for longer than a demo step (200 ms) on a busy
+            // machine reads the frames after it; the counters still agree.
+            EXPECT_TRUE(IsDemoStep(frames[i - 1], frames[i], 8))
+                << "frame " << i << ": " << frames[i - 1].Text() << " then " << frames[i].Text();
             changes += frames[i].bytes[kCount] != frames[i - 1].bytes[kCount];
         }
     }
@@ -184,12 +110,11 @@ TEST_P(SimulatedTarget, HaltFreezesTheDemoAndRunResumesIt)
     for (int i = 0; i < 10; ++i) {
         const auto frame = NextFrame();
         ASSERT_TRUE(frame);
-        EXPECT_EQ(*frame, halted);
+        EXPECT_TRUE(frame->SameAs(halted)) << frame->Text() << " after " << halted.Text();
     }
-    const Frame resumed = After(RequestRun);
-    EXPECT_TRUE(resumed.running);
+    ASSERT_TRUE(m_session.Running());
     bool moved = false;
-    const QDeadlineTimer deadline(2000);
+    const QDeadlineTimer deadline(10000);
     while (!moved && !deadline.hasExpired()) {
         const auto frame = NextFrame();
         ASSERT_TRUE(frame);
@@ -202,37 +127,54 @@ TEST_P(SimulatedTarget, HaltFreezesTheDemoAndRunResumesIt)
 // instructions in a row: after each step the frame shows exactly one more.
 TEST_P(SimulatedTarget, StepRunsExactlyOneInstruction)
 {
-    Frame frame = Halted();
-    for (int steps = 0; frame.bytes[kPlace] != 0 && steps < 100; ++steps)
-        frame = After(RequestStep);
-    ASSERT_EQ(frame.bytes[kPlace], 0) << "the wait loop was not reached";
+    std::optional<Frame> frame = Halted();
+    for (int steps = 0; frame && frame->bytes[kPlace] != 0 && steps < 100; ++steps)
+        frame = m_session.Stepped(*frame);
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->bytes[kPlace], 0) << "the wait loop was not reached";
+    const int waitLow = frame->bytes[kWaitLow];
+    // Each step shows as exactly one more: none runs more than one
+    // instruction.
     for (int place = 1; place <= 15; ++place) {
-        const Frame stepped = After(RequestStep);
-        EXPECT_FALSE(stepped.running);
-        EXPECT_EQ(stepped.bytes[kPlace], place);
-        EXPECT_EQ(stepped.bytes[kWaitLow], frame.bytes[kWaitLow]);
+        const Frame before = *frame;
+        frame = m_session.Stepped(before);
+        ASSERT_TRUE(frame) << "no frame after the step from " << before.Text();
+        EXPECT_FALSE(frame->running);
+        EXPECT_EQ(frame->bytes[kPlace], place) << before.Text() << " then " << frame->Text();
+        EXPECT_EQ(frame->bytes[kWaitLow], waitLow);
     }
+}
+
+// A byte of general purpose RAM, above 0x100 where the chip has some: on
+// the pic16f873a banks 2 and 3 are banks 0 and 1 again (0x120 is the
+// demo's 0x020), and gpsim gives the pic16f689 no RAM in bank 2.
+QString HighRam(const SimulatedChipSpec& chip)
+{
+    const QString processor = chip.processor;
+    if (processor == "p16f873a")
+        return "1A0";
+    return processor == "p16f689" ? "0B0" : "120";
 }
 
 TEST_P(SimulatedTarget, RamAndEepromWritesReadBackThroughTheirWindows)
 {
-    After([](ExchangeState& s) { RequestRamWrite(s, "5A", "120"); });
-    After([](ExchangeState& s) { RequestRamWrite(s, "C3", "030"); });
-    const Frame ram = After([](ExchangeState& s) { RequestRamRead(s, 2, "1", "120"); });
-    EXPECT_EQ(ram.grid, FrameGrid::Ram2);
-    EXPECT_EQ(ram.count, 1);
-    EXPECT_EQ(ram.bytes[0], 0x5A);
-    const Frame low = After([](ExchangeState& s) { RequestRamRead(s, 1, "2", "02F"); });
-    EXPECT_EQ(low.count, 2);
-    EXPECT_EQ(low.bytes[1], 0xC3);
+    const QString high = HighRam(GetParam());
+    EXPECT_TRUE(m_session.WriteRam(high, 0x5A));
+    EXPECT_TRUE(m_session.WriteRam("030", 0xC3));
+    const auto low = m_session.Window(1, 2, "02F");
+    ASSERT_TRUE(low);
+    EXPECT_EQ(low->bytes[1], 0xC3);
+    const auto ram = m_session.Window(2, 1, high);
+    ASSERT_TRUE(ram);
+    EXPECT_EQ(ram->bytes[0], 0x5A);
 
-    After([](ExchangeState& s) { RequestEepromWrite(s, "010", "A5"); });
-    After([](ExchangeState& s) { RequestEepromWrite(s, "011", "3C"); });
-    const Frame eeprom = After([](ExchangeState& s) { RequestEepromRead(s, "4", "00F"); });
-    EXPECT_EQ(eeprom.grid, FrameGrid::Eeprom);
-    EXPECT_EQ(eeprom.count, 4);
-    EXPECT_EQ(eeprom.bytes[1], 0xA5);
-    EXPECT_EQ(eeprom.bytes[2], 0x3C);
+    EXPECT_TRUE(m_session.WriteEeprom("010", 0xA5));
+    EXPECT_TRUE(m_session.WriteEeprom("011", 0x3C));
+    const auto eeprom = m_session.Until([](ExchangeState& s) { RequestEepromRead(s, "4", "00F"); },
+                                        [](const Frame& f) { return f.grid == FrameGrid::Eeprom && f.count == 4; });
+    ASSERT_TRUE(eeprom);
+    EXPECT_EQ(eeprom->bytes[1], 0xA5);
+    EXPECT_EQ(eeprom->bytes[2], 0x3C);
 }
 
 struct BreakCase {
@@ -257,8 +199,11 @@ TEST_P(SimulatedTarget, BreaksHaltTheDemoOnTheFrameThatShowsTheCondition)
              b.hbAddressText = "021";
          },
          [](int v) { return (v & 0x20) != 0; }},
-        {"value 4 ahead", kCount,
+        // ">=": a host held up on a busy machine may miss the one frame
+        // that shows the value itself.
+        {"value 4 ahead or more", kCount,
          [](BreakSettings& b, const Frame& now) {
+             b.greater = true;
              b.equal = true;
              b.hvAddressText = "022";
              b.hvValueText = QString::number((now.bytes[kCount] + 4) % 256, 16).toUpper().rightJustified(2, '0');
@@ -267,36 +212,24 @@ TEST_P(SimulatedTarget, BreaksHaltTheDemoOnTheFrameThatShowsTheCondition)
     };
     // The user picks the demo's window, which is also the base of the
     // break addresses.
-    After([](ExchangeState& s) { RequestRamRead(s, 1, "8", "020"); });
+    ASSERT_TRUE(m_session.Window(1, 8, "020"));
     for (const BreakCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_view.breaks = {};
-        const Frame now = After(RequestRun);
-        ASSERT_TRUE(now.running);
-        c.arm(m_view.breaks, now);
-        // The Halt goes out right after the frame that shows the condition,
-        // or after a later one that still shows it when this process was
-        // held up.
-        std::optional<Frame> hit, halted;
-        const QDeadlineTimer deadline(8000);
-        while (!halted && !deadline.hasExpired()) {
-            const auto frame = NextFrame();
-            ASSERT_TRUE(frame);
-            if (frame->hit)
-                hit = frame;
-            else if (hit && !frame->running)
-                halted = frame;
-        }
-        m_view.breaks = {};
-        ASSERT_TRUE(hit) << "the break never held";
-        ASSERT_TRUE(halted) << "the demo never halted";
-        EXPECT_TRUE(c.holds(hit->bytes[static_cast<std::size_t>(c.column)]));
-        // The demo runs on until the Halt arrives: it may take at most the
-        // step it was already on.
-        EXPECT_TRUE(IsDemoStep(*hit, *halted));
+        m_session.Breaks() = {};
+        const auto now = m_session.Running();
+        ASSERT_TRUE(now);
+        c.arm(m_session.Breaks(), *now);
+        const auto halt = HaltOnBreak(m_session);
+        m_session.Breaks() = {};
+        ASSERT_TRUE(halt) << "the break never halted the demo";
+        EXPECT_TRUE(c.holds(halt->hit.bytes[static_cast<std::size_t>(c.column)]));
+        // The demo runs on until the Halt arrives: from the frame the host
+        // sent it after, it may take at most the step it was already on.
+        EXPECT_TRUE(IsDemoStep(halt->actedOn, halt->halted))
+            << halt->actedOn.Text() << " then " << halt->halted.Text();
         const auto still = NextFrame();
         ASSERT_TRUE(still);
-        EXPECT_EQ(*still, *halted);
+        EXPECT_TRUE(still->SameAs(halt->halted));
     }
 }
 

@@ -51,7 +51,7 @@ TEST_F(SimulatedWindowTest, theReadmeWalkThroughWorksAsWritten)
     auto* lamp = window.findChild<Lamp*>("lbHp3");
     ASSERT_NE(lamp, nullptr);
     QStringList firstRow;
-    QString haltedCount, haltedCheckPoint, placeBefore, placeStepped, checkPointStepped, breakHalted;
+    QString haltedCount, haltedCheckPoint, placeBefore, placeStepped, checkPointStepped, actedOn, breakHalted;
     auto settled = [&] {
         return !window.State().RequestPending && !window.State().AwaitedRunState && !window.State().AwaitedWindow;
     };
@@ -81,6 +81,10 @@ TEST_F(SimulatedWindowTest, theReadmeWalkThroughWorksAsWritten)
          }},
         {[&] { return settled() && Grid()->CellText(2) != haltedCount; },
          [&] { QTest::mouseClick(Control<QCheckBox>("cbHp3"), Qt::LeftButton); }},
+        // The frame the Halt went out after: on a busy machine the host may
+        // miss the gap after the frame that showed check-point 3, and the
+        // Halt waits for a later one.
+        {[&] { return lamp->IsLit() && !window.State().RequestPending; }, [&] { actedOn = Grid()->CellText(0); }},
         {[&] { return lamp->IsLit() && Button("sdHalt")->isChecked() && settled(); },
          [&] { breakHalted = Grid()->CellText(0); }},
     };
@@ -96,9 +100,11 @@ TEST_F(SimulatedWindowTest, theReadmeWalkThroughWorksAsWritten)
     const int place = placeStepped.toInt(nullptr, 16);
     EXPECT_TRUE(place == placeBefore.toInt(nullptr, 16) + 1 || place == 0)
         << placeBefore.toStdString() << " to " << placeStepped.toStdString();
-    // The Halt went after the frame that showed check-point 3; the demo may
-    // have reached the next one before it arrived.
-    EXPECT_TRUE(breakHalted == "03" || breakHalted == "04") << breakHalted.toStdString();
+    // The demo may have reached the next check-point before the Halt
+    // arrived.
+    const int point = actedOn.toInt(nullptr, 16);
+    EXPECT_TRUE(breakHalted.toInt(nullptr, 16) == point || breakHalted.toInt(nullptr, 16) == (point + 1) % 8)
+        << actedOn.toStdString() << " then " << breakHalted.toStdString();
 }
 
 } // namespace

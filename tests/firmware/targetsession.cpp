@@ -1,0 +1,237 @@
+#include "targetsession.h"
+
+#include "monitor/exchange/requests.h"
+
+#include <QDeadlineTimer>
+#include <algorithm>
+
+bool Frame::Whole() const
+{
+    return std::all_of(bytes.begin(), bytes.begin() + count, [](int b) { return b >= 0; });
+}
+
+bool Frame::SameAs(const Frame& other) const
+{
+    return grid == other.grid && running == other.running && count == other.count && bytes == other.bytes;
+}
+
+std::string Frame::Text() const
+{
+    std::string text = running ? "running:" : "halted:";
+    for (int i = 0; i < count; ++i) {
+        text += ' ';
+        text += HexText(bytes[static_cast<std::size_t>(i)], 2).toStdString();
+    }
+    return text;
+}
+
+void RecordingView::ShowCell(FrameGrid grid, int column, const QString& text)
+{
+    frame.grid = grid;
+    if (text != "--")
+        frame.bytes[static_cast<std::size_t>(column)] = text.toInt(nullptr, 16);
+    else if (column < frame.count)
+        frame.count = column;
+}
+
+void RecordingView::CheckBreaks(int address, std::uint8_t value)
+{
+    frame.running = true;
+    if (EvaluateBreaks(breaks, address, value).halt) {
+        frame.hit = true;
+        RequestHalt(m_state);
+    }
+}
+
+std::optional<std::string> TargetSession::Start()
+{
+    if (!m_chip.WaitReady())
+        return m_chip.error().toStdString();
+    if (!m_link.Open(m_chip.Device()))
+        return "the pseudo-terminal did not open";
+    m_link.Configure(m_chipSetup.baud);
+    m_link.SetTargetPower(true);
+    // The line was opened in the middle of the stream: the exchange finds
+    // where the frames start (a while on a busy machine, where gpsim falls
+    // behind).
+    if (!NextFrame(20000))
+        return "no frame from the chip";
+    return std::nullopt;
+}
+
+std::optional<Frame> TargetSession::NextFrame(int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    while (!deadline.hasExpired()) {
+        const bool pending = m_state.RequestPending;
+        const bool frame = RunExchangePass(m_link, m_state, m_view, m_line);
+        if (frame && m_view.frame.Whole()) {
+            // A break that held on this frame made its Halt during the pass.
+            m_view.frame.actedOn = (pending || m_view.frame.hit) && !m_state.RequestPending;
+            return m_view.frame;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Frame> TargetSession::After(const Request& request)
+{
+    request(m_state);
+    while (m_state.RequestPending) {
+        if (!NextFrame())
+            return std::nullopt;
+    }
+    return NextFrame();
+}
+
+std::optional<Frame> TargetSession::Until(const Request& request, const std::function<bool(const Frame&)>& done)
+{
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        auto frame = After(request);
+        // The frames after it: the request is made again only once three
+        // have come that do not show it. While none come (the host finds
+        // its place on the line again, or gpsim has fallen behind on a busy
+        // machine) it is not: the first may have been taken.
+        int seen = frame ? 1 : 0;
+        while (!(frame && done(*frame)) && seen < 3 && !deadline.hasExpired()) {
+            frame = NextFrame();
+            seen += frame ? 1 : 0;
+        }
+        if (frame && done(*frame))
+            return frame;
+    }
+    return std::nullopt;
+}
+
+std::optional<Frame> TargetSession::Settled()
+{
+    auto last = NextFrame();
+    const QDeadlineTimer deadline(5000);
+    while (last && !deadline.hasExpired()) {
+        const auto next = NextFrame();
+        if (next && next->SameAs(*last))
+            return next;
+        last = next;
+    }
+    return std::nullopt;
+}
+
+std::optional<Frame> TargetSession::Stepped(const Frame& before)
+{
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (!Until(RequestStep, [&](const Frame& f) { return !f.SameAs(before); }))
+            return std::nullopt;
+        const auto settled = Settled();
+        if (!settled || !settled->SameAs(before))
+            return settled;
+    }
+    return std::nullopt;
+}
+
+std::optional<Frame> TargetSession::Halted()
+{
+    return Until(RequestHalt, [](const Frame& f) { return !f.running; });
+}
+
+std::optional<Frame> TargetSession::Running()
+{
+    return Until(RequestRun, [](const Frame& f) { return f.running; });
+}
+
+std::optional<Frame> TargetSession::ReadWindow(FrameGrid grid, int count, const QString& address)
+{
+    const auto request = [&](FrameGrid g, int n) {
+        return [&, g, n](ExchangeState& s) {
+            if (g == FrameGrid::Eeprom)
+                RequestEepromRead(s, QString::number(n), address);
+            else
+                RequestRamRead(s, g == FrameGrid::Ram2 ? 2 : 1, QString::number(n), address);
+        };
+    };
+    const auto shaped = [&](FrameGrid g, int n) {
+        return [&, g, n](const Frame& f) { return f.grid == g && f.count == n; };
+    };
+    if (m_shape && m_shape->grid == grid && m_shape->count == count && m_shape->address != address) {
+        // The other RAM window over the same bytes (reading no other
+        // address: some are not there on the chip); for the EEPROM, whose
+        // addresses wrap round, one byte more or less.
+        FrameGrid otherGrid = grid == FrameGrid::Ram1 ? FrameGrid::Ram2 : FrameGrid::Ram1;
+        int otherCount = count;
+        if (grid == FrameGrid::Eeprom) {
+            otherGrid = grid;
+            otherCount = count == 1 ? 2 : count - 1;
+        }
+        if (!Until(request(otherGrid, otherCount), shaped(otherGrid, otherCount)))
+            return std::nullopt;
+    }
+    const auto frame = Until(request(grid, count), shaped(grid, count));
+    if (frame)
+        m_shape = Shape{grid, count, address};
+    return frame;
+}
+
+std::optional<Frame> TargetSession::Window(int window, int count, const QString& address)
+{
+    return ReadWindow(window == 2 ? FrameGrid::Ram2 : FrameGrid::Ram1, count, address);
+}
+
+std::optional<Frame> TargetSession::EepromWindow(int count, const QString& address)
+{
+    return ReadWindow(FrameGrid::Eeprom, count, address);
+}
+
+bool TargetSession::WriteRam(const QString& address, int value)
+{
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        After([&](ExchangeState& s) { RequestRamWrite(s, HexText(value, 2), address); });
+        const auto frame = Window(2, 1, address);
+        if (frame && frame->bytes[0] == value)
+            return true;
+    }
+    return false;
+}
+
+bool TargetSession::WriteEeprom(const QString& address, int value)
+{
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        After([&](ExchangeState& s) { RequestEepromWrite(s, address, HexText(value, 2)); });
+        const auto frame = EepromWindow(1, address);
+        if (frame && frame->bytes[0] == value)
+            return true;
+    }
+    return false;
+}
+
+QString HexText(int value, int digits)
+{
+    return QString::number(value, 16).toUpper().rightJustified(digits, '0');
+}
+
+std::optional<BreakHalt> HaltOnBreak(TargetSession& session, int waitMs)
+{
+    std::optional<Frame> hit, actedOn;
+    const QDeadlineTimer deadline(waitMs);
+    while (!deadline.hasExpired()) {
+        const auto frame = session.NextFrame();
+        if (!frame)
+            return std::nullopt;
+        if (!frame->running && actedOn) {
+            // The halted state as the frames repeat it.
+            const auto halted = session.Settled();
+            if (!halted)
+                return std::nullopt;
+            return BreakHalt{*hit, *actedOn, *halted};
+        }
+        if (frame->hit)
+            hit = frame;
+        // The Halt the break made went out after this frame (a Halt whose
+        // answer was lost is made again by the next frame that holds).
+        if (frame->actedOn && hit)
+            actedOn = frame;
+    }
+    return std::nullopt;
+}
