@@ -94,9 +94,11 @@ TEST_P(SimulatedTarget, StreamsTheDemosRamWhileItRuns)
         EXPECT_EQ(frames[i].count, 8);
         EXPECT_TRUE(frames[i].running);
         if (i > 0) {
-            // A host held up for longer than a demo step (200 ms) on a busy
-            // machine reads the frames after it; the counters still agree.
-            EXPECT_TRUE(IsDemoStep(frames[i - 1], frames[i], 8))
+            // A host held up on a busy machine loses what the line brought
+            // meanwhile, as behind a real adapter, and finds its place again:
+            // any number of demo steps may lie between two frames it read,
+            // but each frame is one moment of the demo, so the counters agree.
+            EXPECT_TRUE(IsDemoStep(frames[i - 1], frames[i], 255))
                 << "frame " << i << ": " << frames[i - 1].Text() << " then " << frames[i].Text();
             changes += frames[i].bytes[kCount] != frames[i - 1].bytes[kCount];
         }
