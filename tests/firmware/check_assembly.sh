@@ -67,7 +67,7 @@ assembles radix-dec-38400 < <(program 16f690 8000000 "38400" | sed 's/^MON_FOSC/
 refused unreachable "CANNOT_MAKE_38400_BAUD_FROM_4000000_HZ" < <(program 16f628a 4000000 "D'38400'")
 refused hex-9600 "38400" "9600 without D''" < <(program 16f876a 20000000 "9600")
 refused slow-rate "MON_BAUD_IS_1200" < <(program 16f876a 20000000 "D'1200'")
-refused code-at-0004 "0x0004 is the routine's" "MON_USER_ISR" < <(program 16f876a 20000000 "D'9600'" "        org 0x004" "isr     retfie")
+refused code-at-0004 "0x0004 is the routine's" "MON_USER_ISR" "MON_RETFIE" < <(program 16f876a 20000000 "D'9600'" "        org 0x004" "isr     retfie")
 refused code-at-0000 "0x0000 is the routine's" "main" < <(program 16f876a 20000000 "D'9600'" "        org 0" "        goto main")
 refused checkpoint-8 "CHECKPOINT takes 0 to 7" < <(program 16f876a 20000000 "D'9600'" "        CHECKPOINT 8")
 exit $status
