@@ -98,10 +98,14 @@ void SendPendingRequest(MonitorLink& link, ExchangeState& state, ExchangeView& v
 {
     const std::uint8_t code = state.RequestCode;
     const std::uint16_t address = code >= CmdWriteRam ? state.WriteAddress : state.ReadAddress;
+    const auto deadline = line.gap.RequestDeadline(link.ByteTime());
     const RequestOutcome outcome = SendRequest(link, code, static_cast<std::uint8_t>(address & 0xFF),
-                                               state.RequestData, line.gap.RequestDeadline(link.ByteTime()));
-    if (!outcome.sent)
+                                               state.RequestData, deadline);
+    if (!outcome.sent) {
+        if (deadline)
+            line.gap.RequestHeldBack();
         return;
+    }
     line.gap.RequestSent();
     if (outcome.answerLatency)
         line.gap.AnswerLate(*outcome.answerLatency);

@@ -41,6 +41,12 @@ void ListeningGap::AnswerLate(Clock::duration latency)
     Learn(m_latencies, latency);
 }
 
+void ListeningGap::RequestHeldBack()
+{
+    if (!m_latencies.empty())
+        m_latencies.pop_front();
+}
+
 std::optional<ListeningGap::Clock::duration> ListeningGap::Quiet() const
 {
     if (m_quiets.empty())

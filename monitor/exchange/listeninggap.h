@@ -43,6 +43,12 @@ public:
     void RequestSent() { LostPlace(); }
     // Its answer came this much later than the line allows.
     void AnswerLate(Clock::duration latency);
+    // A request was held back: the host came too late for the deadline.
+    // The oldest latency learned is forgotten. Latencies are learned only
+    // from answers, and none comes while nothing is sent: without this, a
+    // few answers made late by a busy moment would keep the deadline too
+    // early for a host that is still busy, and no request would go again.
+    void RequestHeldBack();
     // The host no longer knows where frames start.
     void LostPlace()
     {

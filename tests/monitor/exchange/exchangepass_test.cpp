@@ -260,6 +260,38 @@ TEST_F(ExchangePass, anAnswerLaterThanTheWholeGapLeavesTheNextRequestFreeToGo)
     EXPECT_TRUE(link.deadlines.back().has_value()); // the gap still holds it, without the latency
 }
 
+// Answers made late by a busy moment, but not by the whole quiet, leave a
+// deadline too early for a host that stays busy; no answer comes to learn
+// better from while nothing goes. A request held back forgets them, one
+// per frame, and then goes.
+TEST_F(ExchangePass, aRequestHeldBackByLateAnswersGoesOnceTheyAreForgotten)
+{
+    for (int frame = 0; frame < 3; ++frame) {
+        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+        Pass();
+    }
+    link.answerLatency = 1ms;
+    RequestRun(state);
+    link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+    Pass();
+    ASSERT_EQ(link.written, Bytes{CmdRun});
+    link.answerLatency = {};
+    for (int frame = 0; frame < 3; ++frame) {
+        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+        Pass();
+    }
+    RequestStep(state);
+    link.busyBeforeWrite = 1200us;
+    link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+    Pass();
+    EXPECT_EQ(link.written, Bytes{CmdRun}) << "held back: the learned latency leaves less than 1.2 ms";
+    for (int frame = 0; frame < 3 && state.RequestPending; ++frame) {
+        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+        Pass();
+    }
+    EXPECT_EQ(link.written, (Bytes{CmdRun, 0x40}));
+}
+
 TEST_F(ExchangePass, withNoGapLearnedYetTheRequestGoesRightAfterTheFrameWithoutADeadline)
 {
     RequestHalt(state);
