@@ -68,6 +68,27 @@ class ExchangePass : public testing::Test {
 protected:
     ExchangePass() { host.state = &state; }
     bool Pass() { return RunExchangePass(link, state, host, line); }
+    // Frames that reach the host in one piece, 6 ms apart, each read in a
+    // pass: the host learns the target's quiet from them.
+    void PassWholeFrames(int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame) {
+            link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
+            Pass();
+        }
+    }
+    // After a gap learned, a Run whose answer comes `latency` late: the
+    // host learns that latency too.
+    void RunAnsweredLate(std::chrono::microseconds latency)
+    {
+        PassWholeFrames(3);
+        link.answerLatency = latency;
+        RequestRun(state);
+        PassWholeFrames(1);
+        ASSERT_EQ(link.written, Bytes{CmdRun});
+        link.answerLatency = {};
+        PassWholeFrames(3);
+    }
 
     ScriptedLink link;
     ExchangeState state;
@@ -238,24 +259,10 @@ INSTANTIATE_TEST_SUITE_P(HostLateness, RequestAfterWholeFrames,
 // to learn better from.
 TEST_F(ExchangePass, anAnswerLaterThanTheWholeGapLeavesTheNextRequestFreeToGo)
 {
-    for (int frame = 0; frame < 3; ++frame) {
-        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
-        Pass();
-    }
-    link.answerLatency = 10ms;
-    RequestRun(state);
-    link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
-    Pass();
-    ASSERT_EQ(link.written, Bytes{CmdRun});
-    link.answerLatency = {};
-    for (int frame = 0; frame < 3; ++frame) {
-        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
-        Pass();
-    }
+    ASSERT_NO_FATAL_FAILURE(RunAnsweredLate(10ms));
     RequestStep(state);
     link.busyBeforeWrite = 500us;
-    link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
-    Pass();
+    PassWholeFrames(1);
     EXPECT_EQ(link.written, (Bytes{CmdRun, 0x40}));
     EXPECT_TRUE(link.deadlines.back().has_value()); // the gap still holds it, without the latency
 }
@@ -266,29 +273,13 @@ TEST_F(ExchangePass, anAnswerLaterThanTheWholeGapLeavesTheNextRequestFreeToGo)
 // per frame, and then goes.
 TEST_F(ExchangePass, aRequestHeldBackByLateAnswersGoesOnceTheyAreForgotten)
 {
-    for (int frame = 0; frame < 3; ++frame) {
-        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
-        Pass();
-    }
-    link.answerLatency = 1ms;
-    RequestRun(state);
-    link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
-    Pass();
-    ASSERT_EQ(link.written, Bytes{CmdRun});
-    link.answerLatency = {};
-    for (int frame = 0; frame < 3; ++frame) {
-        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
-        Pass();
-    }
+    ASSERT_NO_FATAL_FAILURE(RunAnsweredLate(1ms));
     RequestStep(state);
     link.busyBeforeWrite = 1200us;
-    link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
-    Pass();
+    PassWholeFrames(1);
     EXPECT_EQ(link.written, Bytes{CmdRun}) << "held back: the learned latency leaves less than 1.2 ms";
-    for (int frame = 0; frame < 3 && state.RequestPending; ++frame) {
-        link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
-        Pass();
-    }
+    for (int frame = 0; frame < 3 && state.RequestPending; ++frame)
+        PassWholeFrames(1);
     EXPECT_EQ(link.written, (Bytes{CmdRun, 0x40}));
 }
 
