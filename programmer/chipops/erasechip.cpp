@@ -8,7 +8,6 @@ namespace {
 constexpr int kConfigWordIndex = 7;
 constexpr int kWalkToCalibrationWord = kCalibrationWordChipAddress;  // increments from 0 to 0x3FF
 constexpr int kBandGapShift = 12;
-constexpr quint16 kBlankWord = 0x3FFF;
 constexpr quint16 kFactoryCalibrationWord = 0x3480;  // RETLW 0x80, the middle of the range
 
 const QString kErasing = QString::fromUtf8("Стирание PIC");
@@ -141,15 +140,8 @@ ChipOutcome EraseChip(OperationHost& host, ProgrammingLink& link)
             return steps.stoppedWith();
         steps.loadConfiguration();
         steps.eraseSequence(EraseGroupFor(position).value_or(*group));
-        const std::optional<quint16> word0 = steps.wordZeroAfterRestart();
-        if (!word0) {
-            steps.stopForLostConnection();
+        if (steps.checkWordZeroBlank() == OperationSteps::Outcome::Stopped)
             return steps.stoppedWith();
-        }
-        if (*word0 != kBlankWord) {
-            steps.stop(ChipOutcome::Kind::NotBlank);
-            return steps.stoppedWith();
-        }
         // "PIC чистый" stands while the calibration word goes back; a failure
         // there replaces it.
         const ChipOutcome erased = steps.complete();

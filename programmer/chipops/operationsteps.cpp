@@ -290,6 +290,16 @@ std::optional<quint16> OperationSteps::wordZeroAfterRestart()
     return readProgramWord();
 }
 
+OperationSteps::Outcome OperationSteps::checkWordZeroBlank()
+{
+    const std::optional<quint16> word0 = wordZeroAfterRestart();
+    if (!word0)
+        return stopForLostConnection();
+    if (*word0 != kBlankWord)
+        return stop(ChipOutcome::Kind::NotBlank);
+    return Outcome::Completed;
+}
+
 void OperationSteps::loadConfiguration()
 {
     m_link.SendCommand(LoadConfiguration);

@@ -101,6 +101,9 @@ public:
     // Program mode restarted (DTR first) and word 0 read; none when the
     // connection was lost.
     std::optional<quint16> wordZeroAfterRestart();
+    // The check after an erase: program mode restarted and word 0 read
+    // blank. Stops with no link, or with "not blank".
+    Outcome checkWordZeroBlank();
     // Compares a configuration word read back with the image's word on the
     // bits the chip's configuration fields cover: a chip reads its
     // unimplemented bits as fixed values whatever was written.

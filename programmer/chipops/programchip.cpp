@@ -5,7 +5,6 @@
 namespace {
 const QString kWriteFlash = QString::fromUtf8("Запись Flash");
 const QString kErasing = QString::fromUtf8("Стирание PIC");
-constexpr quint16 kBlankWord = 0x3FFF;
 
 // Flash, EEPROM, then the configuration area; a failure, Esc or a lost link ends it.
 ChipOutcome ProgramAllParts(OperationSteps& steps)
@@ -70,15 +69,8 @@ ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link)
         // No Esc during the erase: AbortRequested is cleared when programming starts.
         if (const std::optional<EraseGroup> group = EraseGroupFor(host.chipTypePosition()))
             steps.eraseSequence(*group);
-        const std::optional<quint16> word0 = steps.wordZeroAfterRestart();
-        if (!word0) {
-            steps.stopForLostConnection();
+        if (steps.checkWordZeroBlank() == OperationSteps::Outcome::Stopped)
             return steps.stoppedWith();
-        }
-        if (*word0 != kBlankWord) {
-            steps.stop(ChipOutcome::Kind::NotBlank);
-            return steps.stoppedWith();
-        }
         host.setStatus(kWriteFlash);
         steps.showProgressDisplays();
         // Word 0 was read without moving the address: programming starts at 0.
