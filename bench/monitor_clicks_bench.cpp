@@ -16,13 +16,13 @@
 // ROW=text and BAUD=rate in the environment measure only the rows that
 // match.
 
-#include "busyprocesses.h"
+#include "monitor/support/busyprocesses.h"
 #include "summary.h"
 
 #include "monitor/exchange/exchange.h"
 #include "monitor/window/framecells.h"
 #include "monitor/link/serialmonitorlink.h"
-#include "monitor/link/virtualtargetptyserver.h"
+#include "monitor/support/virtualtargetptyserver.h"
 #include "monitor/window/datagrid.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "monitor/link/serialmonitorlink.h"
-#include "monitor/link/virtualtargetptyserver.h"
+#include "monitor/support/virtualtargetptyserver.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

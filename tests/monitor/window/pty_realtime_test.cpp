@@ -4,7 +4,7 @@
 // frame ended and when each byte it received had arrived; the tests assert
 // on those records, never on how long something took here.
 
-#include "monitor/link/virtualtargetptyserver.h"
+#include "monitor/support/virtualtargetptyserver.h"
 #include "monitor/support/windowfixture.h"
 #include "monitor/window/datagrid.h"
 #include "monitor/window/lamps.h"
