@@ -113,6 +113,10 @@ public:
         return m_link.ReadAnswerWithin(wait);
     }
     ByteTiming LastByteTiming() const override { return m_link.LastByteTiming(); }
+    std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override
+    {
+        return m_link.PeekByteWithin(wait);
+    }
     int BytesWaiting() override { return m_link.BytesWaiting(); }
     void DiscardWaitingInput() override { m_link.DiscardWaitingInput(); }
     void WriteLinkByte(std::uint8_t byte) override { m_link.WriteLinkByte(byte); }

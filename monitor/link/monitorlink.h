@@ -75,6 +75,12 @@ public:
     // Of the byte the last read yielded.
     virtual ByteTiming LastByteTiming() const = 0;
 
+    // When the first byte received and not yet read came, as far as the link
+    // knows, once one is there within `wait`; nothing when none comes. The
+    // byte stays: the next read yields it. (This default looks for it every
+    // half millisecond; a link that knows better says so.)
+    virtual std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait);
+
     // Bytes received and not yet read: those the link holds and those the
     // system holds behind it.
     virtual int BytesWaiting() = 0;

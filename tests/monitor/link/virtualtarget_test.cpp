@@ -356,7 +356,11 @@ TEST(VirtualTargetLink, streamsAtTheLinePaceAndAnswersWrites)
     for (int k = 0; k <= (*header & 7); ++k)
         ASSERT_TRUE(link.ReadLinkByte().has_value());
     link.WriteLinkByte(0x20);
+    const auto answer = link.PeekByteWithin(20ms); // looked at, and left for the read
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(link.BytesWaiting(), 1);
     EXPECT_EQ(link.ReadLinkByte(), std::optional<std::uint8_t>(0x20));
+    EXPECT_EQ(link.LastByteTiming().cameAfter, answer->cameAfter);
     EXPECT_FALSE(target->Running());
     link.CloseLink();
     EXPECT_FALSE(target->Powered());

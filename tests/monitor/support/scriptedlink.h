@@ -87,6 +87,24 @@ public:
         return next.byte;
     }
     ByteTiming LastByteTiming() const override { return m_lastTiming; }
+    // The next byte's timing as a read would give it, the byte left in place.
+    std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override
+    {
+        while (!incoming.empty() && !incoming.front().byte && incoming.front().seenAt <= now + wait)
+            incoming.pop_front(); // a scripted quiet over within the wait
+        if (incoming.empty() || !incoming.front().byte || incoming.front().seenAt > now + wait) {
+            now += wait;
+            m_lastLookedAt = now;
+            return std::nullopt;
+        }
+        const Incoming next = incoming.front();
+        const bool waitedFor = next.seenAt > now || (m_lastWaitEnded && next.seenAt == *m_lastWaitEnded);
+        if (next.seenAt > now)
+            m_lastWaitEnded = next.seenAt;
+        const ByteTiming timing{waitedFor ? next.seenAt : m_lastLookedAt, std::max(now, next.seenAt), waitedFor};
+        now = timing.seenAt;
+        return timing;
+    }
     // The bytes up to the next gap have come; the rest are still to come,
     // and none has come right after a read that timed out.
     int BytesWaiting() override

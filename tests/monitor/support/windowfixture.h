@@ -36,6 +36,10 @@ public:
     void DiscardWaitingInput() override { m_link->DiscardWaitingInput(); }
     void WriteLinkByte(std::uint8_t byte) override { m_link->WriteLinkByte(byte); }
     ByteTiming LastByteTiming() const override { return m_link->LastByteTiming(); }
+    std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override
+    {
+        return m_link->PeekByteWithin(wait);
+    }
     std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
                                                          std::optional<Clock::time_point> deadline) override
     {
