@@ -89,25 +89,41 @@ TEST_F(ExchangeTest, startShowsMclrUntilTheFirstWaitEndsAndPutsHaltAndRg1Down)
 {
     OpenAndPower("fake");
     QStringList statusAtReads;
-    onRead = [&] { statusAtReads << Status(); };
+    bool haltDown = false;
+    bool rg1Down = false;
+    onRead = [&] {
+        statusAtReads << Status();
+        if (statusAtReads.size() == 3) {
+            haltDown = Button("sdHalt")->isChecked();
+            rg1Down = Button("sdRdRg1")->isChecked();
+        }
+    };
     EXPECT_TRUE(Exchange({{[&] { return statusAtReads.size() >= 3; }, {}}}));
     // The first pass waits for the line to be quiet, then for a header.
     ASSERT_GE(statusAtReads.size(), 3);
     EXPECT_EQ(statusAtReads[0], "Отключите MCLR");
     EXPECT_EQ(statusAtReads[1], "Отключите MCLR");
     EXPECT_EQ(statusAtReads[2], "");
-    EXPECT_TRUE(Button("sdHalt")->isChecked());
-    EXPECT_TRUE(Button("sdRdRg1")->isChecked());
+    EXPECT_TRUE(haltDown); // until frames show the target running
+    EXPECT_TRUE(rg1Down);
     EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
 }
 
 TEST_F(ExchangeTest, framesFillTheGridsWithDashesBeyondTheWindow)
 {
     OpenAndPower("fake");
+    Edit("meNbRg")->setText("3");
+    Edit("meNbEe")->setText("8");
     EXPECT_TRUE(Exchange({{{}, [&] {
-                               fake->Queue({0x02, 0x12, 0x34, 0x56});
-                               fake->Queue({0x87, 1, 2, 3, 4, 5, 6, 7, 8});
+                               Button("sdRdRg1")->click();
+                               fake->Queue({0x00, 0x00}); // the read goes after this frame
                            }},
+                          {ScriptPlayed(), [&] { fake->Queue({0x02, 0x12, 0x34, 0x56}); }},
+                          {ScriptPlayed(), [&] {
+                               Button("sdRdEe")->click();
+                               fake->Queue({0x02, 0x12, 0x34, 0x56}); // and this one after this
+                           }},
+                          {ScriptPlayed(), [&] { fake->Queue({0x87, 1, 2, 3, 4, 5, 6, 7, 8}); }},
                           {ScriptPlayed(), {}}}));
     EXPECT_EQ(Row("sgDataRg1"), (QStringList{"12", "34", "56", "--", "--", "--", "--", "--"}));
     EXPECT_EQ(Row("sgDataEeRd"), (QStringList{"01", "02", "03", "04", "05", "06", "07", "08"}));
@@ -119,7 +135,7 @@ TEST_F(ExchangeTest, whatWaitedBeforeTheStartIsDroppedAndNeverShownOrTested)
     OpenAndPower("fake");
     Control<QCheckBox>("cbHp3")->click();
     Edit("meAdrHp")->setText("000"); // the base of break matching before any read request
-    fake->Queue({0x07, 3, 0, 0, 0, 0, 0, 0, 0}); // check-point 3, sent before the start
+    fake->QueueStale({0x07, 3, 0, 0, 0, 0, 0, 0, 0}); // check-point 3, sent before the start
     EXPECT_TRUE(Exchange({{{}, [&] { fake->Queue({0x00, 0x05}); }}, {ScriptPlayed(), {}}}));
     EXPECT_EQ(fake->discarded, 9);
     EXPECT_EQ(Grid("sgDataRg1")->CellText(0), "05");
@@ -133,8 +149,11 @@ TEST_F(ExchangeTest, rg2WithCount4At028GoesOutAfterTheNextFrameAndMovesRamFrames
     Edit("meNbRg2")->setText("4");
     EXPECT_TRUE(Exchange({
         {{}, [&] { Button("sdRdRg2")->click(); }},
-        {{}, [&] { fake->Queue({0x07, 0, 0, 0, 0, 0, 0, 0, 0}); }},
-        {ScriptPlayed(), [&] { fake->Queue({0x03, 0xA1, 0xA2, 0xA3, 0xA4}); }},
+        {{}, [&] { fake->Queue({0x00, 0x00}); }},
+        {ScriptPlayed(), [&] {
+             fake->Queue({0x03, 0xA1, 0xA2, 0xA3, 0xA4});
+             fake->Queue({0x03, 0xA1, 0xA2, 0xA3, 0xA4}); // the next frame agrees: the read took
+         }},
         {ScriptPlayed(), {}},
     }));
     EXPECT_EQ(fake->written, (Bytes{0x83, 0x28}));
@@ -169,6 +188,7 @@ TEST_F(ExchangeTest, writesReadTheirFieldsWhenClicked)
         {ScriptPlayed(), [&] {
              Edit("meAdrEeWr")->setText("010");
              Button("sdWrEe")->click();
+             fake->Queue({0x00, 0x11}); // right after a request: nothing goes after it
              fake->Queue({0x00, 0x11});
          }},
         {ScriptPlayed(), {}},

@@ -263,11 +263,12 @@ protected:
 
 // A write of three bytes to a target that answers each byte late. The host
 // waits for an answer for the target's 20 ms and a USB adapter's 16 ms: an
-// answer within that lets the next byte go; a later one ends the request
+// answer within that lets the next byte go; a later one ends the attempt
 // there, is not taken for anything else, and the frames after it show
-// whole. An answer is judged by when it came, not by when a busy host got
-// to look; the answer taken comes well inside the wait, since a busy
-// machine can hold up the target's side too.
+// whole; the write goes once more, and ends the same way. An answer is
+// judged by when it came, not by when a busy host got to look; the answer
+// taken comes well inside the wait, since a busy machine can hold up the
+// target's side too.
 TEST_P(AnswerTimeTest, anAnswerWithinTheReadTimeOutIsTakenAndALaterOneIsNot)
 {
     const AnswerCase& c = GetParam();
@@ -284,7 +285,7 @@ TEST_P(AnswerTimeTest, anAnswerWithinTheReadTimeOutIsTakenAndALaterOneIsNot)
     std::vector<std::uint8_t> bytes;
     for (const ReceivedByte& byte : received)
         bytes.push_back(byte.byte);
-    EXPECT_EQ(bytes, c.taken ? (std::vector<std::uint8_t>{0xC8, 0x40, 0x5A}) : std::vector<std::uint8_t>{0xC8});
+    EXPECT_EQ(bytes, c.taken ? (std::vector<std::uint8_t>{0xC8, 0x40, 0x5A}) : (std::vector<std::uint8_t>{0xC8, 0xC8}));
     EXPECT_EQ(Target([](VirtualTarget& t) { return t.Ram(0x140); }), c.taken ? 0x5A : 0x00);
     EXPECT_TRUE(FrameShowing(Row("sgDataRg1")).has_value()) << Row("sgDataRg1").join(' ').toStdString();
     EXPECT_EQ(Row("sgDataEeRd"), QStringList(DataGrid::kColumns, QString())) << "an answer was read as a header";
