@@ -65,6 +65,59 @@ TEST_F(ExchangeTest, aClickNotSentWithinASecondIsReportedUntilTheNextClick)
     EXPECT_EQ(fake->written, Bytes{0x00}); // the Run went; the Halt never did
 }
 
+// What the frames say of a click is said in the status line, and the Run and
+// Halt buttons follow the frames: a Halt the target did not take (sent
+// twice, answered, the frames still running), a Step whose frame did not
+// come as it should (it cannot be told whether the target stepped).
+struct FateCase {
+    const char* name;
+    const char* button;
+    int header;                      // of the frames before and after the click
+    std::function<void(ScriptedLink&)> afterRequest; // what the target sends next
+    const char* status;
+    const char* down;                // Run or Halt, as the frames show
+};
+
+void PrintTo(const FateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ClickFateTest : public ExchangeTest, public testing::WithParamInterface<FateCase> {};
+
+TEST_P(ClickFateTest, saysWhatBecameOfTheClickAndTheButtonsFollowTheFrames)
+{
+    using namespace std::chrono_literals;
+    const FateCase& c = GetParam();
+    OpenAndPower("fake");
+    EXPECT_TRUE(Exchange({
+        {{}, [&] {
+             for (int frame = 0; frame < 3; ++frame)
+                 fake->QueueAfter(5ms, {c.header, 0x11}); // the target as it is
+         }},
+        {ScriptPlayed(), [&] {
+             Button(c.button)->click();
+             fake->QueueAfter(5ms, {c.header, 0x11});
+         }},
+        {[&] { return !fake->written.empty() && fake->incoming.empty(); }, [&] { c.afterRequest(*fake); }},
+        Session::RepeatUntil([&] { fake->QueueAfter(5ms, {c.header, 0x11}); },
+                             [&] { return Status() == c.status; }, 10ms),
+    }));
+    EXPECT_EQ(Status(), c.status);
+    EXPECT_TRUE(Button(c.down)->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fates, ClickFateTest,
+    testing::Values(FateCase{"haltNotTaken", "sdHalt", 0x00, [](ScriptedLink&) {}, "Запрос не выполнен", "sdRun"},
+                    FateCase{"stepNotConfirmed", "sdStep", 0x20,
+                             [](ScriptedLink& link) {
+                                 link.QueueAfter(std::chrono::microseconds(0), {0x20}); // its byte lost
+                                 link.QueueSilence();
+                             },
+                             "Запрос не подтвержден", "sdHalt"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(ExchangeTest, requestsAreRefusedWhileTheExchangeIsOff)
 {
     for (const char* name : {"sdRun", "sdHalt", "sdStep", "sdRdRg1", "sdRdRg2", "sdRdEe", "sdWrRg", "sdWrEe"}) {
