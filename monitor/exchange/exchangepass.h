@@ -43,7 +43,9 @@ enum class RequestFate {
     // It went out, but what the target did cannot be told: a Step that was
     // answered, after which the host lost its place on the line before
     // frames could show it (whether the target stepped, its halted frames
-    // do not tell, and a Step is not sent twice on a guess).
+    // do not tell, and a Step is not sent twice on a guess); or a read or
+    // write that went twice, every byte of it, with its last answer missing
+    // both times.
     Unknown,
 };
 

@@ -97,6 +97,7 @@ RequestOutcome SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t
     if (!sentAt)
         return outcome;
     outcome.sent = true;
+    outcome.everyByteSent = command < CmdReadRam;
     if (!link.ReadAnswerWithin(kAnswerWait))
         return outcome;
     outcome.commandAnswered = true;
@@ -107,7 +108,8 @@ RequestOutcome SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t
         rest.push_back(address);
     if (command >= CmdWriteRam)
         rest.push_back(data);
-    for (const std::uint8_t byte : rest) {
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const std::uint8_t byte = rest[i];
         // A frame's next byte follows its header within a byte time, or in
         // the same packet: the look is short.
         constexpr std::chrono::microseconds kShortMargin{500};
@@ -124,6 +126,7 @@ RequestOutcome SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t
             (link.BytesWaiting() > 0 ? outcome.metAFrame : outcome.nextByteLate) = true;
             return outcome;
         }
+        outcome.everyByteSent = i + 1 == rest.size();
         if (!link.ReadAnswerWithin(kAnswerWait))
             return outcome;
     }

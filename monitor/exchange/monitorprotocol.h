@@ -90,6 +90,7 @@ struct RequestOutcome {
     bool sent = false;            // the command byte went out
     bool commandAnswered = false; // and was answered in time
     bool allAnswered = false;     // every byte that went out was answered in time
+    bool everyByteSent = false;   // every byte of the request went out (answered or not)
     // The command met a frame on its way: what came back was the frame, not
     // an answer. The target drops a byte that comes while it sends, so the
     // request was not carried out.

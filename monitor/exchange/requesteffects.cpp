@@ -244,10 +244,15 @@ void SendPendingRequest(MonitorLink& link, const ReceivedFrame& after, ExchangeS
     if (!outcome.allAnswered && (request.kind == Kind::Write || step || lookAlike)) {
         if (!resent) {
             SendOnceMore(request, code, answeredBefore, state);
-        } else {
-            ClearPending(state);
-            Settle(request, RequestFate::NotSent, state, view, line);
+            return;
         }
+        // A read's or write's last byte went and only its answer is
+        // missing: the routine, which waits for that byte, may well have
+        // taken it. A Step's frame follows its answer at once, so a Step
+        // with no answer at all was not taken.
+        const bool mayHaveTaken = outcome.everyByteSent && !step;
+        ClearPending(state);
+        Settle(request, mayHaveTaken ? RequestFate::Unknown : RequestFate::NotSent, state, view, line);
         return;
     }
     ClearPending(state);

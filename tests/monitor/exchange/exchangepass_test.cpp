@@ -685,8 +685,8 @@ TEST_F(ExchangePass, aStepWhoseFrameDoesNotComeWholeCannotBeTold)
 
 // A read whose window looks like the one before it (the same count and
 // memory) is told by its answers: every byte answered, it took, even with
-// more at once after the last answer; one cut off goes once more, and is
-// not sent the second time.
+// more at once after the last answer; one the routine did not answer goes
+// once more, and is not sent the second time.
 TEST_F(ExchangePass, aLookAlikeReadIsToldByItsAnswers)
 {
     FindPlace();
@@ -701,13 +701,11 @@ TEST_F(ExchangePass, aLookAlikeReadIsToldByItsAnswers)
     EXPECT_EQ(host.frames.back().startAddress, 0x030);
 
     link.onWrite = {};
-    link.answeredBytes = 3; // the command byte of the next read only, each time
+    link.answeredBytes = 2; // nothing of the next read is answered
     Request(RamRead(1, 1, 0x040));
-    Frame({0x00, 0x14});
-    link.answeredBytes = 5;
-    for (int frame = 0; frame < 5; ++frame)
+    for (int frame = 0; frame < 6; ++frame)
         Frame({0x00, 0x14});
-    EXPECT_EQ(link.written.size(), 6u);
+    EXPECT_EQ(link.written, (Bytes{0x80, 0x30, 0x80, 0x80}));
     EXPECT_EQ(host.settled.back(), std::pair(RamRead(1, 1, 0x040), Fate::NotSent));
     EXPECT_EQ(host.frames.back().startAddress, 0x030);
 }
@@ -753,14 +751,15 @@ TEST_F(ExchangePass, noRequestGoesAfterAFrameWithAByteMissingAndTheLineIsNoLonge
     EXPECT_FALSE(line.Known());
 }
 
-// A write cut off before its last byte (the target stopped waiting for the
-// rest, or the host was too late for its wait) goes once more after the
-// host has found its place again; cut off twice, it is not sent.
+// A write cut off (the target stopped waiting for the rest, or the host was
+// too late for its wait) goes once more after the host has found its place
+// again; cut off twice, it is not sent.
 struct CutOffCase {
     const char* name;
     int answered;                     // bytes answered, of each attempt
     std::chrono::microseconds heldUp; // the host, between the command byte and the next
     Bytes firstAttempt;
+    Fate fate; // the second time
 };
 
 class WriteCutOff : public ExchangePass, public testing::WithParamInterface<CutOffCase> {};
@@ -785,13 +784,16 @@ TEST_P(WriteCutOff, goesOnceMoreAndIsNotSentWhenCutOffAgain)
         Frame({0x00, 0x11});
     EXPECT_EQ(link.written.size(), 2 * c.firstAttempt.size());
     EXPECT_FALSE(state.RequestPending);
-    EXPECT_EQ(host.Fates(), std::vector<Fate>{Fate::NotSent});
+    EXPECT_EQ(host.Fates(), std::vector<Fate>{c.fate});
 }
 
+// The data byte went and only its answer is missing: the routine, waiting
+// for it, may have written it; that cannot be told.
 INSTANTIATE_TEST_SUITE_P(
     Writes, WriteCutOff,
-    testing::Values(CutOffCase{"addressUnanswered", 1, 0us, {0xC0, 0x30}},
-                    CutOffCase{"routineWaitNearlyOver", -1, kRoutineNextByteWait - 5ms, {0xC0}}),
+    testing::Values(CutOffCase{"addressUnanswered", 1, 0us, {0xC0, 0x30}, Fate::NotSent},
+                    CutOffCase{"routineWaitNearlyOver", -1, kRoutineNextByteWait - 5ms, {0xC0}, Fate::NotSent},
+                    CutOffCase{"dataUnanswered", 2, 0us, {0xC0, 0x30, 0x55}, Fate::Unknown}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ExchangePass, aWriteCutOffOnceGoesThroughTheSecondTime)

@@ -1,9 +1,17 @@
 #pragma once
 
 // Processes that only spin, for as long as the object lives: a busy machine
-// for the figures that must hold on one.
+// for the tests and figures that must hold on one.
+//
+// BusyProcesses spins beside the caller wherever the system puts it.
+// BusyMachine makes a small busy machine out of a large one: it pins the
+// calling thread (and so every thread and process it starts from then on)
+// to two of its processors and spins there, so that the caller shares two
+// cores with the busy processes, as on a busy two-core machine. The pins
+// are undone when it goes.
 
 #include <csignal>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -34,4 +42,46 @@ public:
 
 private:
     std::vector<pid_t> m_pids;
+};
+
+class PinnedToTwoCores {
+public:
+    PinnedToTwoCores()
+    {
+        if (sched_getaffinity(0, sizeof m_before, &m_before) != 0)
+            return;
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        int chosen = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && chosen < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &two);
+                ++chosen;
+            }
+        }
+        m_pinned = sched_setaffinity(0, sizeof two, &two) == 0;
+    }
+    ~PinnedToTwoCores()
+    {
+        if (m_pinned)
+            sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    PinnedToTwoCores(const PinnedToTwoCores&) = delete;
+    PinnedToTwoCores& operator=(const PinnedToTwoCores&) = delete;
+
+private:
+    cpu_set_t m_before{};
+    bool m_pinned = false;
+};
+
+class BusyMachine {
+public:
+    explicit BusyMachine(int busyProcesses)
+        : m_busy(busyProcesses)
+    {
+    }
+
+private:
+    PinnedToTwoCores m_pinned; // first: the busy processes start pinned
+    BusyProcesses m_busy;
 };
