@@ -28,7 +28,8 @@ enum class RequestFate {
     // answer, a read its window's count and memory, a write its byte where a
     // halted target's window shows it), or, where frames cannot show it (a
     // write elsewhere, a read that looks like the window before it), the
-    // routine answered every byte of it.
+    // routine answered every byte of it (a Halt of a halted target, a Run of
+    // a running one: answered, with the line quiet after).
     Done,
     // It did not reach the routine as a request: it found no moment to go
     // within kRequestPatience, or went twice and was lost both times (no

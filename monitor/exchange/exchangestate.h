@@ -29,8 +29,9 @@ struct AwaitedEffect {
     // The host lost its place on the line after the attempt went and before
     // a frame confirmed it again: what came in between says nothing.
     bool placeLost = false;
-    // A read whose frames look like those of the window before it (the
-    // same count and memory): only its answers tell that it took.
+    // Its frames look like those before it (a read of the same count and
+    // memory, a Halt of a halted target, a Run of a running one): only its
+    // answers tell that it took.
     bool lookAlike = false;
 };
 

@@ -157,6 +157,19 @@ bool NothingFollowsWithin(MonitorLink& link, std::chrono::microseconds wait)
     return !link.ReadLinkByteWithin(wait) && link.BytesWaiting() == 0;
 }
 
+bool RoutineKeptQuiet(MonitorLink& link, std::optional<MonitorLink::Clock::duration> gap)
+{
+    // What the host sees of the routine's quiet: an adapter can take its
+    // latency off it (the frame before seen late, the header after not).
+    constexpr auto kSpell = kRoutineQuietAfterStray - kLargestAdapterLatency + std::chrono::milliseconds(1);
+    constexpr std::chrono::milliseconds kRoom{2};
+    if (!gap || *gap + kLargestAdapterLatency + kRoom > kSpell)
+        return false;
+    if (!AwaitQuietLine(link))
+        return false;
+    return NothingFollowsWithin(link, kSpell - link.ByteTime() - kQuietMargin);
+}
+
 bool LineStaysQuiet(MonitorLink& link)
 {
     return NothingFollowsWithin(link, link.ByteTime() + kQuietMargin);

@@ -142,6 +142,19 @@ bool LineStaysQuiet(MonitorLink& link);
 // read (and so dropped).
 bool NothingFollowsWithin(MonitorLink& link, std::chrono::microseconds wait);
 
+// After a byte that came while it sent a frame, the routine keeps quiet
+// (no frames, no answers) for this long after that frame (MON_QUIET_MS);
+// between frames it is quiet only for its listening gap.
+inline constexpr std::chrono::milliseconds kRoutineQuietAfterStray{60};
+
+// Whether the routine kept quiet after a request that was not answered as
+// it should be: it took nothing then. What comes is dropped until the line
+// falls quiet; then it must stay quiet for longer than the routine's
+// listening gap (`gap`, as the host has seen it) and an adapter's latency
+// could make of it. False when the gap leaves no room for the difference,
+// or none was seen.
+bool RoutineKeptQuiet(MonitorLink& link, std::optional<MonitorLink::Clock::duration> gap);
+
 // At least how long apart two bytes the link had came, as far as it knows:
 // from the latest the one before can have come to the earliest this one can
 // have (exact for bytes the link was waiting for).

@@ -103,7 +103,9 @@ void JudgeRunState(const ReceivedFrame& frame, ExchangeState& state, ExchangeVie
         Settle(effect.request, RequestFate::Unknown, state, view, line);
         return;
     }
-    const bool shown = effect.request.kind == Kind::Run ? !halted : halted;
+    // A Run or Halt sent while the frames already showed its state changes
+    // nothing they show: only its answers can tell that it took.
+    const bool shown = (effect.request.kind == Kind::Run ? !halted : halted) && (!effect.lookAlike || effect.answered);
     if (shown)
         Settle(effect.request, RequestFate::Done, state, view, line);
     else
@@ -227,32 +229,41 @@ void SendPendingRequest(MonitorLink& link, const ReceivedFrame& after, ExchangeS
         return;
     }
     const bool step = request.kind == Kind::Step;
+    const bool runOrHalt = request.kind == Kind::Run || request.kind == Kind::Halt;
     const bool answered = outcome.allAnswered && (step || outcome.quietAfter);
     const bool resent = state.RequestIsResend;
     const bool answeredBefore = state.ResendFollowsAnswer;
+    // A request that came while the routine sent a frame was dropped, and
+    // the routine keeps quiet for a while after it.
+    const bool keptQuiet = !answered && RoutineKeptQuiet(link, line.gap.Quiet());
     if (!answered)
         LosePlace(line, state);
     if (request.kind == Kind::Read)
         state.LastReadWasEeprom = request.memory == MonitorMemory::Eeprom;
-    // The frames cannot tell whether a write, a Step or a read that looks
-    // like the window before it took effect: their answers tell. The
-    // routine waits for a request's next byte and answers it at once, so a
-    // request whose every byte was answered was taken, even where more came
-    // at once after the last answer (a busy host found them together); one
-    // it did not get whole it dropped, and that goes once more.
-    const bool lookAlike = request.kind == Kind::Read && ShowsShape(request, after.header);
-    if (!outcome.allAnswered && (request.kind == Kind::Write || step || lookAlike)) {
-        if (!resent) {
+    // Frames cannot tell whether a write, a Step, or a request whose frames
+    // look like those before it (a read of the same shape, a Halt of a
+    // halted target, a Run of a running one) took effect: their answers
+    // tell. The routine waits for a request's next byte and answers it at
+    // once, so a read or write whose every byte was answered was taken, even
+    // where more came at once after the last answer (a busy host found them
+    // together); a single byte's answer counts only with the line quiet
+    // after it, as a frame's byte could pass for it.
+    const bool lookAlike = (request.kind == Kind::Read && ShowsShape(request, after.header))
+                           || (request.kind == Kind::Halt && after.header.halted)
+                           || (request.kind == Kind::Run && !after.header.halted);
+    const bool taken = runOrHalt || step ? answered : outcome.allAnswered;
+    if (!taken && (request.kind == Kind::Write || step || lookAlike)) {
+        // It goes once more (a Step only when the routine was seen to take
+        // nothing: a Step is not made twice on a guess). The second time:
+        // not sent where the routine took nothing (it kept quiet, or a read
+        // or write it did not get whole); otherwise it cannot be told.
+        if (!resent && (!step || keptQuiet)) {
             SendOnceMore(request, code, answeredBefore, state);
             return;
         }
-        // A read's or write's last byte went and only its answer is
-        // missing: the routine, which waits for that byte, may well have
-        // taken it. A Step's frame follows its answer at once, so a Step
-        // with no answer at all was not taken.
-        const bool mayHaveTaken = outcome.everyByteSent && !step;
+        const bool droppedWhole = CommandByteOf(request) >= CmdReadRam && !outcome.everyByteSent;
         ClearPending(state);
-        Settle(request, mayHaveTaken ? RequestFate::Unknown : RequestFate::NotSent, state, view, line);
+        Settle(request, keptQuiet || droppedWhole ? RequestFate::NotSent : RequestFate::Unknown, state, view, line);
         return;
     }
     ClearPending(state);
@@ -260,7 +271,6 @@ void SendPendingRequest(MonitorLink& link, const ReceivedFrame& after, ExchangeS
         Settle(request, RequestFate::Done, state, view, line);
         return;
     }
-    const bool taken = answered || (outcome.allAnswered && request.kind != Kind::Run && request.kind != Kind::Halt);
     *AwaitedSlotFor(state, code) = AwaitedEffect{request, code, resent, taken || answeredBefore, !answered, lookAlike};
 }
 

@@ -631,6 +631,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConfirmCase{"haltNeverAnsweredIsNotSent", MonitorRequest::Halt(), 0x00,
                     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 2, {"running"}, Fate::NotSent, false},
         ConfirmCase{"runShownByTwoFrames", MonitorRequest::Run(), 0x20, {0x00, 0x00}, 1, {"running"}, Fate::Done},
+        ConfirmCase{"runOfARunningTargetToldByItsAnswer", MonitorRequest::Run(), 0x00, {0x00, 0x00}, 1, {"running"},
+                    Fate::Done},
+        ConfirmCase{"runOfARunningTargetNeverAnsweredIsNotSent", MonitorRequest::Run(), 0x00,
+                    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 2, {"running"}, Fate::NotSent, false},
         ConfirmCase{"runNotTakenTwiceShowsHalted", MonitorRequest::Run(), 0x20, {0x20, 0x20, 0x20, 0x20}, 2,
                     {"halted"}, Fate::NotTaken},
         ConfirmCase{"stepShownByHaltedFramesAfterItsAnswer", MonitorRequest::Step(), 0x20, {0x20, 0x20}, 1,
@@ -772,6 +776,10 @@ TEST_P(WriteCutOff, goesOnceMoreAndIsNotSentWhenCutOffAgain)
     link.onWrite = [&] {
         if (link.written.size() % c.firstAttempt.size() == 0) // a command byte
             link.busyBeforeNextWrite = c.heldUp;
+        // The data byte: the routine wrote it, and its frames go on once
+        // the host has given up waiting for the answer.
+        if (c.firstAttempt.size() == 3 && link.written.size() % 3 == 2)
+            link.QueueAfter(40ms, {0x00, 0x11});
     };
     link.answeredBytes = c.answered;
     Frame({0x00, 0x11});

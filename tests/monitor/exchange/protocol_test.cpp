@@ -169,6 +169,37 @@ TEST(AwaitQuietLine, givesUpOnALineThatNeverFallsQuiet)
     EXPECT_FALSE(AwaitQuietLine(link));
 }
 
+// After a byte that met a frame the routine keeps quiet for 60 ms; between
+// frames it is quiet only for its gap. A quiet long enough tells the first
+// from the second only where the gap, and what an adapter can add to it,
+// leave room.
+struct KeptQuietCase {
+    const char* name;
+    std::optional<std::chrono::milliseconds> gap; // as the host has seen it
+    std::optional<std::chrono::milliseconds> nextFrame; // after the rest of the frame
+    bool keptQuiet;
+};
+
+class KeptQuiet : public testing::TestWithParam<KeptQuietCase> {};
+
+TEST_P(KeptQuiet, onlyALongerQuietThanAnyGapAndLatencyMakeSaysTheRoutineTookNothing)
+{
+    ScriptedLink link;
+    link.Queue({0x11, 0x22}); // the rest of the frame the request met
+    if (GetParam().nextFrame)
+        link.QueueAfter(*GetParam().nextFrame, {0x00, 0x33});
+    EXPECT_EQ(RoutineKeptQuiet(link, GetParam().gap), GetParam().keptQuiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quiets, KeptQuiet,
+    testing::Values(KeptQuietCase{"quietAfterAShortGap", 25ms, std::nullopt, true},
+                    KeptQuietCase{"aFrameAfterTheGap", 25ms, 30ms, false},
+                    KeptQuietCase{"aFrameAfterTheRoutinesQuiet", 4ms, 60ms, true},
+                    KeptQuietCase{"noGapSeen", std::nullopt, std::nullopt, false},
+                    KeptQuietCase{"aGapTooLongToTell", 30ms, std::nullopt, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST(ReceiveFrame, silenceIsNoFrame)
 {
     ScriptedLink link;

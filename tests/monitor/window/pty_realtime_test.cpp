@@ -163,37 +163,51 @@ protected:
     }
 };
 
-// Each request is clicked once. A host that was held up after a frame
-// sends nothing into the next one: its request waits for a later gap. So
-// every request takes effect exactly once, and every byte the target got
-// came where a command may come.
+// Each request is clicked once, and once more (as the user is told to) for
+// each time the window says "Запрос не отправлен". A host that was held up
+// after a frame sends nothing into the next one: its request waits for a
+// later gap, or is given up and said so. So every click takes effect
+// exactly once, and every byte the target got came where a command may come.
 TEST_P(RequestGapTest, everyRequestLandsInTheGapAfterAFrameAndEachByteAfterItsAnswer)
 {
     OpenAt(GetParam().baudRate);
     constexpr int kWrites = 6;
+    auto settled = [&] {
+        const ExchangeState& state = window.State();
+        return !state.RequestPending && !state.AwaitedRunState && !state.AwaitedWindow && !state.AwaitedWrite;
+    };
+    // A click, made again while it settles as not sent.
+    auto click = [&](std::function<void()> make) {
+        auto made = std::make_shared<int>(0);
+        return Session::Step{[this, settled, make, made] {
+                                 if (*made > 0 && !settled())
+                                     return false;
+                                 if (*made > 0 && Status() != "Запрос не отправлен")
+                                     return true;
+                                 if (*made == 5)
+                                     return true;
+                                 ++*made;
+                                 make();
+                                 return false;
+                             },
+                             {}};
+    };
     std::vector<Session::Step> steps{{[&] { return Grid("sgDataRg1")->CellText(7) != ""; }, {}}};
-    auto sent = [&] { return !window.State().RequestPending; };
     for (int i = 0; i < kWrites; ++i) {
-        steps.push_back({sent, [this, i] {
-                             Edit("meAdrRgWr")->setText(QStringLiteral("%1").arg(0x130 + i, 3, 16).toUpper());
-                             Edit("meDataRgWr")->setText(QStringLiteral("%1").arg(0xA0 + i, 2, 16).toUpper());
-                             Button("sdWrRg")->click();
-                         }});
+        steps.push_back(click([this, i] {
+            Edit("meAdrRgWr")->setText(QStringLiteral("%1").arg(0x130 + i, 3, 16).toUpper());
+            Edit("meDataRgWr")->setText(QStringLiteral("%1").arg(0xA0 + i, 2, 16).toUpper());
+            Button("sdWrRg")->click();
+        }));
     }
-    steps.push_back({sent, [this] {
-                         Edit("meAdrRgRd2")->setText("130");
-                         Edit("meNbRg2")->setText(QString::number(kWrites));
-                         Button("sdRdRg2")->click();
-                     }});
-    steps.push_back({sent, [this] { PressKey(Qt::Key_F5); }});
-    // Done once the frames have shown the Halt and the read (or the one
-    // resend of each has been judged).
-    steps.push_back({[&] {
-                         return sent() && !window.State().AwaitedRunState && !window.State().AwaitedWindow
-                             && Grid("sgDataRg2")->CellText(0) != "";
-                     },
-                     {}});
-    EXPECT_TRUE(Exchange(std::move(steps)));
+    steps.push_back(click([this] {
+        Edit("meAdrRgRd2")->setText("130");
+        Edit("meNbRg2")->setText(QString::number(kWrites));
+        Button("sdRdRg2")->click();
+    }));
+    steps.push_back(click([this] { PressKey(Qt::Key_F5); }));
+    EXPECT_TRUE(Exchange(std::move(steps), std::chrono::seconds(60)));
+    EXPECT_EQ(Status(), "");
 
     // What the target carried out: each click once, in order.
     std::vector<std::vector<std::uint8_t>> clicked;
