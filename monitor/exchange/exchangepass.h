@@ -32,21 +32,24 @@ enum class RequestFate {
     // a running one: answered, with the line quiet after).
     Done,
     // It did not reach the routine as a request: it found no moment to go
-    // within kRequestPatience, or went twice and was lost both times (no
-    // answer came, or a frame came in its place, or it was cut off before
-    // its last byte, which the routine then drops). The target did not
-    // carry it out.
+    // within kRequestPatience, or went twice and the routine took nothing
+    // either time (it kept quiet after a byte that met its frame, or a read
+    // or write was cut off before its last byte, which the routine then
+    // drops), or, for a Halt, Run or read that frames show, went twice
+    // unanswered and frames confirmed it did not take effect. The target
+    // did not carry it out.
     NotSent,
     // It went twice, the routine answered it, and frames confirmed by the
     // frames after them still show it did not take effect (a Halt, Run,
     // Step or read; a write read back wrong while halted).
     NotTaken,
-    // It went out, but what the target did cannot be told: a Step that was
-    // answered, after which the host lost its place on the line before
-    // frames could show it (whether the target stepped, its halted frames
-    // do not tell, and a Step is not sent twice on a guess); or a read or
-    // write that went twice, every byte of it, with its last answer missing
-    // both times.
+    // It went out, but what the target did cannot be told, and it is not
+    // made twice on a guess: a Step that was answered, after which the host
+    // lost its place on the line before frames could show it (whether the
+    // target stepped, its halted frames do not tell); or a request that
+    // frames cannot show (a write, a Step, a Halt of a halted target, ...)
+    // whose answers were not as they should be while the routine may still
+    // have taken it (every byte went, and it did not keep quiet after).
     Unknown,
 };
 

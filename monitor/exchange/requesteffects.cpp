@@ -253,17 +253,17 @@ void SendPendingRequest(MonitorLink& link, const ReceivedFrame& after, ExchangeS
                            || (request.kind == Kind::Run && !after.header.halted);
     const bool taken = runOrHalt || step ? answered : outcome.allAnswered;
     if (!taken && (request.kind == Kind::Write || step || lookAlike)) {
-        // It goes once more (a Step only when the routine was seen to take
-        // nothing: a Step is not made twice on a guess). The second time:
-        // not sent where the routine took nothing (it kept quiet, or a read
-        // or write it did not get whole); otherwise it cannot be told.
-        if (!resent && (!step || keptQuiet)) {
+        // Where the routine surely took nothing (it kept quiet, or a read or
+        // write never went whole, which it drops), it goes once more, and is
+        // not sent the second time. Where it may have taken it, it is not
+        // made twice on a guess: what it did cannot be told.
+        const bool dropped = keptQuiet || (CommandByteOf(request) >= CmdReadRam && !outcome.everyByteSent);
+        if (dropped && !resent) {
             SendOnceMore(request, code, answeredBefore, state);
             return;
         }
-        const bool droppedWhole = CommandByteOf(request) >= CmdReadRam && !outcome.everyByteSent;
         ClearPending(state);
-        Settle(request, keptQuiet || droppedWhole ? RequestFate::NotSent : RequestFate::Unknown, state, view, line);
+        Settle(request, dropped ? RequestFate::NotSent : RequestFate::Unknown, state, view, line);
         return;
     }
     ClearPending(state);

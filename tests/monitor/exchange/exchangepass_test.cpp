@@ -763,12 +763,13 @@ struct CutOffCase {
     int answered;                     // bytes answered, of each attempt
     std::chrono::microseconds heldUp; // the host, between the command byte and the next
     Bytes firstAttempt;
-    Fate fate; // the second time
+    Fate fate;
+    int attempts = 2;
 };
 
 class WriteCutOff : public ExchangePass, public testing::WithParamInterface<CutOffCase> {};
 
-TEST_P(WriteCutOff, goesOnceMoreAndIsNotSentWhenCutOffAgain)
+TEST_P(WriteCutOff, goesOnceMoreOnlyWhereTheRoutineSurelyTookNothing)
 {
     const CutOffCase& c = GetParam();
     FindPlace();
@@ -784,24 +785,25 @@ TEST_P(WriteCutOff, goesOnceMoreAndIsNotSentWhenCutOffAgain)
     link.answeredBytes = c.answered;
     Frame({0x00, 0x11});
     EXPECT_EQ(link.written, c.firstAttempt);
-    EXPECT_TRUE(state.RequestPending);
+    EXPECT_EQ(state.RequestPending, c.attempts > 1);
     EXPECT_FALSE(line.Known());
     if (c.answered >= 0)
         link.answeredBytes = c.answered + static_cast<int>(c.firstAttempt.size());
     for (int frame = 0; frame < 5; ++frame)
         Frame({0x00, 0x11});
-    EXPECT_EQ(link.written.size(), 2 * c.firstAttempt.size());
+    EXPECT_EQ(link.written.size(), static_cast<std::size_t>(c.attempts) * c.firstAttempt.size());
     EXPECT_FALSE(state.RequestPending);
     EXPECT_EQ(host.Fates(), std::vector<Fate>{c.fate});
 }
 
 // The data byte went and only its answer is missing: the routine, waiting
-// for it, may have written it; that cannot be told.
+// for it, may have written it; that cannot be told, and it is not written
+// twice on a guess.
 INSTANTIATE_TEST_SUITE_P(
     Writes, WriteCutOff,
     testing::Values(CutOffCase{"addressUnanswered", 1, 0us, {0xC0, 0x30}, Fate::NotSent},
                     CutOffCase{"routineWaitNearlyOver", -1, kRoutineNextByteWait - 5ms, {0xC0}, Fate::NotSent},
-                    CutOffCase{"dataUnanswered", 2, 0us, {0xC0, 0x30, 0x55}, Fate::Unknown}),
+                    CutOffCase{"dataUnanswered", 2, 0us, {0xC0, 0x30, 0x55}, Fate::Unknown, 1}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ExchangePass, aWriteCutOffOnceGoesThroughTheSecondTime)

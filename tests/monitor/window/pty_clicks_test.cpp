@@ -188,7 +188,7 @@ VirtualTargetOptions FaultyLine()
 {
     VirtualTargetOptions options;
     options.frameGap = 25ms; // the shipped routine's
-    options.dropChance = options.duplicateChance = options.delayChance = 0.005;
+    options.dropChance = options.duplicateChance = options.delayChance = 0.02;
     options.faultSeed = 28;
     return options;
 }
