@@ -99,7 +99,8 @@ struct LineStep {
     bool Known() const { return where == Where::InStep; }
 };
 
-// Yields whether a frame came.
+// Yields whether a frame was shown (one read on trial, or one that broke
+// the rules of FrameAgreement, is not).
 bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view, LineStep& line,
                      const FrameObservers& observers);
 
