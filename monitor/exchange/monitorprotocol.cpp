@@ -167,7 +167,13 @@ bool RoutineKeptQuiet(MonitorLink& link, std::optional<MonitorLink::Clock::durat
         return false;
     if (!AwaitQuietLine(link))
         return false;
-    return NothingFollowsWithin(link, kSpell - link.ByteTime() - kQuietMargin);
+    // The line has been quiet since a byte time and the margin ago. A byte
+    // that came only after the spell does not break it, even where a busy
+    // host gets to look at it later.
+    const auto quietSince = link.Now() - link.ByteTime() - kQuietMargin;
+    const auto next = link.PeekByteWithin(
+        std::chrono::duration_cast<std::chrono::microseconds>(kSpell - link.ByteTime() - kQuietMargin));
+    return !next || next->cameAfter - quietSince >= kSpell;
 }
 
 bool LineStaysQuiet(MonitorLink& link)

@@ -75,6 +75,9 @@ public:
     // Of the byte the last read yielded.
     virtual ByteTiming LastByteTiming() const = 0;
 
+    // The moment on the clock the link dates its bytes by.
+    virtual Clock::time_point Now() const { return Clock::now(); }
+
     // When the first byte received and not yet read came, as far as the link
     // knows, once one is there within `wait`; nothing when none comes. The
     // byte stays: the next read yields it. (This default looks for it every

@@ -95,6 +95,7 @@ public:
         return next.byte;
     }
     ByteTiming LastByteTiming() const override { return m_lastTiming; }
+    Clock::time_point Now() const override { return now; }
     // The next byte's timing as a read would give it, the byte left in place.
     std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override
     {

@@ -36,6 +36,7 @@ public:
     void DiscardWaitingInput() override { m_link->DiscardWaitingInput(); }
     void WriteLinkByte(std::uint8_t byte) override { m_link->WriteLinkByte(byte); }
     ByteTiming LastByteTiming() const override { return m_link->LastByteTiming(); }
+    Clock::time_point Now() const override { return m_link->Now(); }
     std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override
     {
         return m_link->PeekByteWithin(wait);
