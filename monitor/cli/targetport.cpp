@@ -53,7 +53,8 @@ TargetPort::~TargetPort()
     m_gpsim.reset();
 }
 
-std::unique_ptr<TargetPort> TargetPort::Open(const PortChoice& choice, std::int32_t baud, QString& why)
+std::unique_ptr<TargetPort> TargetPort::Open(const PortChoice& choice, std::int32_t baud, QString& why,
+                                             const std::function<bool()>& interrupted)
 {
     std::unique_ptr<TargetPort> port(new TargetPort());
     if (std::holds_alternative<SimPort>(choice)) {
@@ -89,7 +90,7 @@ std::unique_ptr<TargetPort> TargetPort::Open(const PortChoice& choice, std::int3
     launch.rxPin = QString::fromLatin1(gpsim.chip.rxPin);
     launch.baud = baud;
     port->m_gpsim = std::make_unique<GpsimProcess>(launch);
-    if (!port->m_gpsim->WaitReady(kGpsimStart)) {
+    if (!port->m_gpsim->WaitReady(kGpsimStart, interrupted)) {
         why = QStringLiteral("gpsim (%1 on %2): %3").arg(gpsim.hexFile, gpsim.chip.name, port->m_gpsim->Error());
         return nullptr;
     }

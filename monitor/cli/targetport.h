@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TargetPort {
@@ -19,8 +20,10 @@ public:
     TargetPort(const TargetPort&) = delete;
     TargetPort& operator=(const TargetPort&) = delete;
 
-    // The port, or null with one line saying why it cannot be had.
-    static std::unique_ptr<TargetPort> Open(const PortChoice& choice, std::int32_t baud, QString& why);
+    // The port, or null with one line saying why it cannot be had; a
+    // simulated chip that is starting stops as soon as `interrupted` says so.
+    static std::unique_ptr<TargetPort> Open(const PortChoice& choice, std::int32_t baud, QString& why,
+                                            const std::function<bool()>& interrupted = {});
     // A port around a link a caller has made (the tests' targets).
     explicit TargetPort(std::unique_ptr<MonitorLink> link);
 

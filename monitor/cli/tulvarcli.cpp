@@ -147,7 +147,11 @@ int RunTulvarCli(const QStringList& arguments, TulvarCliEnvironment& env)
     }
 
     std::unique_ptr<TargetPort> target = env.openPort ? env.openPort(*port, options.baud, why)
-                                                      : TargetPort::Open(*port, options.baud, why);
+                                                      : TargetPort::Open(*port, options.baud, why, env.interrupted);
+    if (!target && env.interrupted()) {
+        env.writeErr("tulvar-cli: interrupted before the port was opened\n");
+        return kExitInterrupted;
+    }
     if (!target) {
         env.writeErr(QStringLiteral("tulvar-cli: %1\n").arg(why).toUtf8());
         return kExitLink;

@@ -93,7 +93,7 @@ void GpsimProcess::Stop()
     }
 }
 
-bool GpsimProcess::WaitReady(std::chrono::milliseconds limit)
+bool GpsimProcess::WaitReady(std::chrono::milliseconds limit, const std::function<bool()>& stop)
 {
     if (!m_error.isEmpty())
         return false;
@@ -101,6 +101,10 @@ bool GpsimProcess::WaitReady(std::chrono::milliseconds limit)
     // that event, not for a length of time.
     const QDeadlineTimer deadline(limit);
     while (!QFileInfo::exists(Device())) {
+        if (stop && stop()) {
+            m_error = QStringLiteral("interrupted while gpsim started");
+            return false;
+        }
         if (m_gpsim.state() == QProcess::NotRunning || deadline.hasExpired()) {
             m_gpsim.waitForFinished(100);
             const QString started = m_gpsim.error() == QProcess::FailedToStart ? m_gpsim.errorString() : QString();

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 
 struct GpsimLaunch {
     QString gpsim;     // the gpsim executable
@@ -41,8 +42,8 @@ public:
 
     // Waits until the module has made the pseudo-terminal (the simulation
     // runs); false with the reason in Error() when gpsim did not get that
-    // far within `limit`.
-    bool WaitReady(std::chrono::milliseconds limit);
+    // far within `limit`, or as soon as `stop` says so.
+    bool WaitReady(std::chrono::milliseconds limit, const std::function<bool()>& stop = {});
     // The device to open: a symlink to the pseudo-terminal.
     QString Device() const { return m_dir.filePath(QStringLiteral("target")); }
     QString Error() const { return m_error; }
