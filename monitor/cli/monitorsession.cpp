@@ -100,10 +100,14 @@ int MonitorSession::Run(const std::vector<PlacedCommand>& commands)
 {
     m_exchange.Begin();
     m_lastFrameAt = Clock::now();
-    for (const PlacedCommand& placed : commands) {
+    for (std::size_t n = 0; n < commands.size(); ++n) {
+        const PlacedCommand& placed = commands[n];
         const QString where = placed.where.isEmpty() ? QString() : placed.where + QStringLiteral(": ");
+        NextRequest then;
+        if (n + 1 < commands.size())
+            then = [this, &next = commands[n + 1].command] { return FirstRequestOf(next); };
         QString confirmation;
-        const Outcome outcome = Perform(placed.command, confirmation);
+        const Outcome outcome = Perform(placed.command, then, confirmation);
         if (outcome) {
             m_output.Error(QStringLiteral("tulvar-cli: %1%2: %3").arg(where, placed.text, outcome->message));
             return outcome->status;
@@ -114,25 +118,26 @@ int MonitorSession::Run(const std::vector<PlacedCommand>& commands)
     return kExitDone;
 }
 
-MonitorSession::Outcome MonitorSession::Perform(const CliCommand& command, QString& confirmation)
+MonitorSession::Outcome MonitorSession::Perform(const CliCommand& command, const NextRequest& then,
+                                                QString& confirmation)
 {
     if (const auto* read = std::get_if<ReadCommand>(&command))
         return Read(*read);
     if (const auto* write = std::get_if<WriteCommand>(&command)) {
         confirmation = QStringLiteral("done");
-        return Write(*write);
+        return Write(*write, then);
     }
     if (std::holds_alternative<HaltCommand>(command)) {
         confirmation = QStringLiteral("halted");
-        return Carry(MonitorRequest::Halt());
+        return Carry(MonitorRequest::Halt(), then);
     }
     if (std::holds_alternative<RunCommand>(command)) {
         confirmation = QStringLiteral("running");
-        return Carry(MonitorRequest::Run());
+        return Carry(MonitorRequest::Run(), then);
     }
     if (const auto* step = std::get_if<StepCommand>(&command)) {
         confirmation = QStringLiteral("done");
-        return Step(*step);
+        return Step(*step, then);
     }
     if (const auto* watch = std::get_if<WatchCommand>(&command))
         return Watch(*watch);
@@ -147,15 +152,42 @@ MonitorSession::Outcome MonitorSession::Perform(const CliCommand& command, QStri
     return Failure{kExitUsage, QStringLiteral("no such command")};
 }
 
+// What a command asks for first, were it to start now.
+std::optional<MonitorRequest> MonitorSession::FirstRequestOf(const CliCommand& command) const
+{
+    if (const auto* read = std::get_if<ReadCommand>(&command))
+        return WindowRequestFor(read->window, false);
+    if (const auto* write = std::get_if<WriteCommand>(&command))
+        return MonitorRequest::Write(write->memory, write->address, write->value);
+    if (std::holds_alternative<HaltCommand>(command))
+        return MonitorRequest::Halt();
+    if (std::holds_alternative<RunCommand>(command))
+        return MonitorRequest::Run();
+    if (std::holds_alternative<StepCommand>(command))
+        return MonitorRequest::Step();
+    if (const auto* watch = std::get_if<WatchCommand>(&command))
+        return WindowRequestFor(watch->window, true);
+    if (const auto* wait = std::get_if<WaitCommand>(&command))
+        return WindowRequestFor(MemoryWindow{MonitorMemory::Ram, wait->address, 1}, false);
+    if (const auto* expect = std::get_if<ExpectCommand>(&command))
+        return WindowRequestFor(MemoryWindow{expect->memory, expect->address, 1}, false);
+    return std::nullopt;
+}
+
 // ---- The exchange ---------------------------------------------------------------
 
 void MonitorSession::RequestSettled(const MonitorRequest& request, RequestFate fate)
 {
-    m_settled.emplace_back(request, fate);
+    if (m_attempt && !m_attempt->fate && request == m_attempt->request)
+        m_attempt->fate = fate;
+    if (request.kind == MonitorRequest::Kind::Halt && fate == RequestFate::Done)
+        ++m_haltsDone;
     if (fate == RequestFate::NotSent)
         m_output.Status(QString::fromUtf8("Запрос не отправлен"));
 }
 
+// Observers are told of a frame before the pass sends, so what is made here
+// goes right after this frame.
 void MonitorSession::FrameArrived(const MonitorFrame& frame)
 {
     ++m_frames;
@@ -165,6 +197,15 @@ void MonitorSession::FrameArrived(const MonitorFrame& frame)
     // again (a reset streams its power-up window), and the read is gone.
     if (m_window && !ShowsWindow(frame))
         m_window.reset();
+    NextRequest next;
+    if (m_onNextFrame)
+        next = std::exchange(m_onNextFrame, {});
+    else if (m_then && m_attempt && m_attempt->fate == RequestFate::Done)
+        next = std::exchange(m_then, {});
+    if (next) {
+        if (const std::optional<MonitorRequest> request = next())
+            Make(*request, true);
+    }
 }
 
 bool MonitorSession::ShowsWindow(const MonitorFrame& frame) const
@@ -196,23 +237,47 @@ MonitorSession::Outcome MonitorSession::Pass()
     return std::nullopt;
 }
 
-MonitorSession::Outcome MonitorSession::Carry(const MonitorRequest& request)
+int MonitorSession::Make(const MonitorRequest& request, bool ahead)
 {
+    m_attempt = Attempt{++m_attemptsMade, request, std::nullopt, ahead};
+    m_exchange.Request(request);
+    return m_attempt->id;
+}
+
+std::optional<RequestFate> MonitorSession::FateOf(int id) const
+{
+    if (!m_attempt || m_attempt->id < id)
+        return std::nullopt;
+    // A later one is made only once this one is done.
+    return m_attempt->id == id ? m_attempt->fate : std::optional(RequestFate::Done);
+}
+
+MonitorSession::Outcome MonitorSession::Carry(const MonitorRequest& request, const NextRequest& then)
+{
+    struct Forget {
+        NextRequest& then;
+        ~Forget() { then = {}; }
+    } forget{m_then};
     const auto giveUpAt = Clock::now() + m_settings.requestPatience;
+    std::optional<int> id;
+    // Made ahead, as the frame that showed the one before it done came.
+    if (m_attempt && m_attempt->ahead && m_attempt->request == request) {
+        m_attempt->ahead = false;
+        id = m_attempt->id;
+    }
     for (;;) {
-        m_settled.clear();
-        m_exchange.Request(request);
+        if (!id)
+            id = Make(request);
+        m_then = then;
         std::optional<RequestFate> fate;
-        while (!fate) {
+        while (!(fate = FateOf(*id))) {
             if (Outcome stop = Pass())
                 return stop;
-            for (const auto& [settled, settledFate] : m_settled) {
-                if (settled == request)
-                    fate = settledFate;
-            }
         }
         if (*fate == RequestFate::Done)
             return std::nullopt;
+        m_then = {};
+        id.reset();
         if (request.kind == MonitorRequest::Kind::Step && *fate == RequestFate::Unknown) {
             // The routine sends its next frame straight after a step's
             // answer, so the exchange cannot tell that answer from a header.
@@ -234,25 +299,34 @@ MonitorSession::Outcome MonitorSession::Carry(const MonitorRequest& request)
     }
 }
 
-MonitorSession::Outcome MonitorSession::ShowWindow(const MemoryWindow& wanted, bool exact)
+std::optional<MonitorRequest> MonitorSession::WindowRequestFor(const MemoryWindow& wanted, bool exact) const
 {
     if (m_window && (exact ? *m_window == wanted : m_window->Covers(wanted)))
         return std::nullopt;
-    while (!m_lastFrame) {
-        if (Outcome stop = Pass())
-            return stop;
-    }
     // Frames show a read by their memory and count alone: a read of the
     // shape streamed now would look done whether the target took it or not.
-    if (SameShape(*m_lastFrame, wanted)) {
-        const MemoryWindow other = OtherShape(wanted);
-        if (Outcome stop = Carry(ReadOf(other)))
-            return stop;
-        m_window = other;
+    if (m_lastFrame && SameShape(*m_lastFrame, wanted))
+        return ReadOf(OtherShape(wanted));
+    return ReadOf(wanted);
+}
+
+MonitorSession::Outcome MonitorSession::ShowWindow(const MemoryWindow& wanted, bool exact)
+{
+    if (!m_lastFrame) {
+        // Decided on the first frame, so that it goes right after it.
+        m_onNextFrame = [this, wanted, exact] { return WindowRequestFor(wanted, exact); };
+        while (!m_lastFrame) {
+            if (Outcome stop = Pass())
+                return stop;
+        }
     }
-    if (Outcome stop = Carry(ReadOf(wanted)))
-        return stop;
-    m_window = wanted;
+    while (const std::optional<MonitorRequest> read = WindowRequestFor(wanted, exact)) {
+        const MemoryWindow shown{read->memory, read->address, read->count};
+        const NextRequest then = [this, wanted, exact] { return WindowRequestFor(wanted, exact); };
+        if (Outcome stop = Carry(*read, shown == wanted ? NextRequest() : then))
+            return stop;
+        m_window = shown;
+    }
     return std::nullopt;
 }
 
@@ -300,15 +374,16 @@ MonitorSession::Outcome MonitorSession::Read(const ReadCommand& read)
     return Print(ReadLine(read.window, frame, m_settings.format));
 }
 
-MonitorSession::Outcome MonitorSession::Write(const WriteCommand& write)
+MonitorSession::Outcome MonitorSession::Write(const WriteCommand& write, const NextRequest& then)
 {
-    return Carry(MonitorRequest::Write(write.memory, write.address, write.value));
+    return Carry(MonitorRequest::Write(write.memory, write.address, write.value), then);
 }
 
-MonitorSession::Outcome MonitorSession::Step(const StepCommand& step)
+MonitorSession::Outcome MonitorSession::Step(const StepCommand& step, const NextRequest& then)
 {
     for (int n = 0; n < step.steps; ++n) {
-        if (Outcome stop = Carry(MonitorRequest::Step()))
+        const NextRequest next = n + 1 < step.steps ? NextRequest([] { return MonitorRequest::Step(); }) : then;
+        if (Outcome stop = Carry(MonitorRequest::Step(), next))
             return stop;
     }
     return std::nullopt;
@@ -424,7 +499,7 @@ MonitorSession::Outcome MonitorSession::Wait(const WaitCommand& wait)
     // After the session itself, so that a hit is on the frame it has taken.
     m_exchange.Observe(breaks);
 
-    m_settled.clear();
+    const int haltsBefore = m_haltsDone;
     bool sawRunning = false;
     qint64 looked = m_frames;
     for (;;) {
@@ -444,10 +519,8 @@ MonitorSession::Outcome MonitorSession::Wait(const WaitCommand& wait)
             continue;
         // The break's Halt, made again on every frame while the condition
         // holds, has taken once a frame shows the target halted.
-        for (const auto& [request, fate] : m_settled) {
-            if (request.kind == MonitorRequest::Kind::Halt && fate == RequestFate::Done)
-                return Print(WaitMetLine(wait.condition, *hit, SecondsBetween(began, hit->arrived), m_settings.format));
-        }
+        if (m_haltsDone > haltsBefore)
+            return Print(WaitMetLine(wait.condition, *hit, SecondsBetween(began, hit->arrived), m_settings.format));
         if (Clock::now() - hitAt > m_settings.requestPatience / 2) {
             // The condition held, but no longer does, and its Halt did not take.
             if (Outcome stop = Carry(MonitorRequest::Halt()))

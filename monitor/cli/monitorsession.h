@@ -81,21 +81,43 @@ private:
         QString message;
     };
     using Outcome = std::optional<Failure>;
+    // The request to make next, as things stand when it is asked for; none
+    // when nothing needs to go.
+    using NextRequest = std::function<std::optional<MonitorRequest>()>;
 
-    Outcome Perform(const CliCommand& command, QString& confirmation);
+    // A request made, and what became of it.
+    struct Attempt {
+        int id = 0;
+        MonitorRequest request;
+        std::optional<RequestFate> fate;
+        // Made ahead by a continuation; the command it is for takes it up.
+        bool ahead = false;
+    };
+
+    // `then`: the first request of the command after this one, for the
+    // commands that need no frame once their request is done.
+    Outcome Perform(const CliCommand& command, const NextRequest& then, QString& confirmation);
     Outcome Read(const ReadCommand& read);
-    Outcome Write(const WriteCommand& write);
-    Outcome Step(const StepCommand& step);
+    Outcome Write(const WriteCommand& write, const NextRequest& then);
+    Outcome Step(const StepCommand& step, const NextRequest& then);
     Outcome Watch(const WatchCommand& watch);
     Outcome Wait(const WaitCommand& wait);
     Outcome Expect(const ExpectCommand& expect);
+    std::optional<MonitorRequest> FirstRequestOf(const CliCommand& command) const;
 
     // One pass of the exchange; a failure when the user stopped the run or
     // the target stopped sending.
     Outcome Pass();
-    // The request until its fate is Done.
-    Outcome Carry(const MonitorRequest& request);
-    // The frames stream `wanted` (exactly, or a window that covers it).
+    int Make(const MonitorRequest& request, bool ahead = false);
+    // The fate of the attempt `id`, once it has one.
+    std::optional<RequestFate> FateOf(int id) const;
+    // The request until its fate is Done. Once it is, `then` is made at
+    // once, as the frame that showed it done is handed over, so that it
+    // goes right after that frame.
+    Outcome Carry(const MonitorRequest& request, const NextRequest& then = {});
+    // The read that gets the frames to show `wanted` (exactly, or a window
+    // that covers it), as things stand; none when they show it already.
+    std::optional<MonitorRequest> WindowRequestFor(const MemoryWindow& wanted, bool exact) const;
     Outcome ShowWindow(const MemoryWindow& wanted, bool exact);
     // The first frame after frame number `since` that shows every byte of
     // `wanted` (through the window streamed, which covers it).
@@ -114,6 +136,9 @@ private:
     Clock::time_point m_lastFrameAt{};
     // The window the frames stream, as reads of this session have shown it.
     std::optional<MemoryWindow> m_window;
-    // Requests settled since the last request was made.
-    std::vector<std::pair<MonitorRequest, RequestFate>> m_settled;
+    std::optional<Attempt> m_attempt; // the latest request made
+    int m_attemptsMade = 0;
+    NextRequest m_then;        // made once m_attempt is done
+    NextRequest m_onNextFrame; // made as the next frame is handed over
+    int m_haltsDone = 0;       // Halts (a break's too) the frames have shown done
 };
