@@ -485,7 +485,10 @@ MonitorSession::Outcome MonitorSession::Wait(const WaitCommand& wait)
     std::optional<MonitorFrame> hit;
     Clock::time_point hitAt{};
     const BreakSettings settings = wait.settings;
-    BreakWatch breaks(m_exchange, [settings] { return settings; }, [&](const BreakHits&) {
+    // Only frames of the window read are tested: after a reset of the
+    // target its frames come from another window than the exchange knows.
+    const auto armed = [this, settings] { return m_window ? settings : BreakSettings{}; };
+    BreakWatch breaks(m_exchange, armed, [&](const BreakHits&) {
         if (!hit) {
             hit = m_lastFrame;
             hitAt = Clock::now();

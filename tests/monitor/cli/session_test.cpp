@@ -287,6 +287,46 @@ TEST_F(TulvarCliTest, aTargetThatSendsNoFramesIsALinkFault)
     EXPECT_EQ(Executed(*target, 0x00), 0) << "the run after the failure went out";
 }
 
+// Switches the target off and on again a while after the link opened, as a
+// board whose supply dips: it starts again, streaming its power-up window.
+class SupplyDips final : public LinkBetween {
+public:
+    SupplyDips(std::unique_ptr<MonitorLink> inner, std::shared_ptr<VirtualTarget> target, std::chrono::milliseconds after)
+        : LinkBetween(std::move(inner))
+        , m_target(std::move(target))
+        , m_dipAt(Clock::now() + after)
+    {
+    }
+    std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override
+    {
+        if (!m_dipped && Clock::now() >= m_dipAt) {
+            m_dipped = true;
+            m_target->SetPower(false, Clock::now());
+            m_target->SetPower(true, Clock::now());
+        }
+        return LinkBetween::ReadLinkByteWithin(wait);
+    }
+
+private:
+    std::shared_ptr<VirtualTarget> m_target;
+    Clock::time_point m_dipAt;
+    bool m_dipped = false;
+};
+
+// After the restart the target streams RAM 0x020..0x027, its first frame
+// with check-point 1 at 0x020, while the exchange still takes its frames for
+// the window read before (0x030); 0x030 itself holds 0 from the restart on.
+TEST_F(TulvarCliTest, aWaitTestsOnlyFramesOfTheWindowReadWhenTheTargetStartsAgain)
+{
+    const CliRun run = Run({"write", "0x30", "7", "wait", "value", "0x30", "=", "1", "--timeout", "1.5", "read", "0x30", "1"},
+                           [this](std::unique_ptr<MonitorLink> link) {
+                               return std::make_unique<SupplyDips>(std::move(link), target, 300ms);
+                           });
+    EXPECT_EQ(run.status, kExitNotMet) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("not met within 1.5 s")) << run.err.toStdString();
+    EXPECT_EQ(target->Ram(0x30), 0);
+}
+
 // Drops every Halt on its way, as a target that never takes one.
 class HaltsLost final : public LinkBetween {
 public:
