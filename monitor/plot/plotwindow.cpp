@@ -36,7 +36,7 @@ constexpr double kDefaultSpan = 10;
 // too, so that a value alone between two breaks shows.
 constexpr int kColumnsPerDottedPoint = 4;
 const QColor kHaltedShade{255, 214, 153};
-constexpr int kCurvePenWidth = 2;
+constexpr int kCurvePenWidth = 1;
 
 QString U(const char* utf8)
 {

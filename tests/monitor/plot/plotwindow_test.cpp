@@ -149,24 +149,36 @@ TEST_F(PlotTest, tickedAddressesArePlottedLivePausedAndExportedAsPng)
     ASSERT_FALSE(image.isNull()) << "not a readable PNG";
     EXPECT_EQ(image.size(), Chart()->size());
     image = image.convertToFormat(QImage::Format_RGB32);
-    // Pixels of (nearly) each row's colour.
+    // Pixels of each row's colour, drawn whole or blended with the white
+    // background by the lines' antialiasing, at least half strength.
+    auto ofColour = [](QRgb pixel, const QColor& colour) {
+        const int channels[3][2] = {{qRed(pixel), colour.red()}, {qGreen(pixel), colour.green()},
+                                    {qBlue(pixel), colour.blue()}};
+        double lowest = 1, highest = 0;
+        for (const auto& [seen, pure] : channels) {
+            if (pure > 200) {
+                if (seen < pure - 25)
+                    return false;
+                continue;
+            }
+            const double strength = (255.0 - seen) / (255.0 - pure);
+            lowest = std::min(lowest, strength);
+            highest = std::max(highest, strength);
+        }
+        return lowest >= 0.5 && highest - lowest < 0.15;
+    };
     std::array<int, PlotWindow::kRows> pixels{};
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            for (int row = 0; row < PlotWindow::kRows; ++row) {
-                const QColor colour = PlotWindow::CurveColour(row);
-                pixels[static_cast<std::size_t>(row)] += std::abs(qRed(line[x]) - colour.red())
-                                                               + std::abs(qGreen(line[x]) - colour.green())
-                                                               + std::abs(qBlue(line[x]) - colour.blue())
-                                                           < 30;
-            }
+            for (int row = 0; row < PlotWindow::kRows; ++row)
+                pixels[static_cast<std::size_t>(row)] += ofColour(line[x], PlotWindow::CurveColour(row));
         }
     }
     auto pixelsOf = [&](int row) { return pixels[static_cast<std::size_t>(row)]; };
     // More than a legend's sample of a line: the curves themselves.
-    EXPECT_GT(pixelsOf(2), 400);
-    EXPECT_GT(pixelsOf(3), 400);
+    EXPECT_GT(pixelsOf(2), 200);
+    EXPECT_GT(pixelsOf(3), 200);
     for (int unticked : {0, 1, 4, 5, 6, 7})
         EXPECT_LT(pixelsOf(unticked), 10) << unticked;
 }
