@@ -218,7 +218,10 @@ void PlotWindow::Refresh()
         return; // shown again, it starts drawing again
     QElapsedTimer took;
     took.start();
-    if (!m_sbPause->isChecked() || m_viewMoved)
+    // A live view moves only with new frames; a paused one when the user
+    // moves it.
+    const bool live = !m_sbPause->isChecked() && m_history->Received() != m_drawnFrames;
+    if (live || m_viewMoved)
         RefreshNow();
     const auto spent = std::chrono::milliseconds(took.elapsed());
     m_refresh.start(std::max(kFastestRefresh, kRestPerDrawing * spent));
@@ -231,6 +234,7 @@ void PlotWindow::RefreshNow()
     if (!m_sbPause->isChecked())
         FollowNewest();
     DrawView();
+    m_drawnFrames = m_history->Received();
     m_viewMoved = false;
     m_drawing = false;
 }

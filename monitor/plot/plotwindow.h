@@ -94,6 +94,7 @@ private:
     QTimer m_refresh;
     bool m_viewMoved = false; // the user zoomed or panned a paused view
     bool m_drawing = false;   // the plot's own range changes while drawing are not the user's
+    std::uint64_t m_drawnFrames = 0; // frames the history had when the view was last drawn
 
     QComboBox* m_cbSpan = nullptr;
     QToolButton* m_sbPause = nullptr;
