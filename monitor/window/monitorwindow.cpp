@@ -2,6 +2,7 @@
 
 #include "common/hotkeyqueue.h"
 #include "common/physicalkey.h"
+#include "common/windowkeys.h"
 #include "monitor/exchange/requests.h"
 #include "monitor/link/baudtext.h"
 #include "monitor/plot/plotwindow.h"
@@ -115,6 +116,8 @@ void MonitorWindow::ConnectHandlers()
     connect(m_sdOnOfMon, &QToolButton::clicked, this, &MonitorWindow::sdOnOfMonClick);
     connect(m_cbNcomm, &QComboBox::currentTextChanged, this, &MonitorWindow::cbNcommChange);
     connect(m_cbNcomm, &QComboBox::activated, this, &MonitorWindow::cbNcommChosen);
+    // After the box's own handling of Enter, which may match the name to an item.
+    connect(m_cbNcomm->lineEdit(), &QLineEdit::returnPressed, this, &MonitorWindow::cbNcommTyped);
     connect(m_cbV232, &QComboBox::activated, this, &MonitorWindow::cbV232Click);
     connect(m_sdRun, &QToolButton::clicked, this, &MonitorWindow::sdRunClick);
     connect(m_sdHalt, &QToolButton::clicked, this, &MonitorWindow::sdHaltClick);
@@ -222,8 +225,9 @@ void MonitorWindow::sdOnOf5vClick()
 }
 
 // On every change of the name, typed or chosen, the port closes. The focus
-// moves to the status line only on a choice from the list (cbNcommChosen):
-// a user typing a device name such as /dev/ttyUSB0 keeps typing.
+// moves to the status line on a choice from the list (cbNcommChosen) and on
+// Enter after a typed name (cbNcommTyped): a user typing a device name such
+// as /dev/ttyUSB0 keeps typing until then.
 void MonitorWindow::cbNcommChange()
 {
     if (m_sdOnOfRs->isChecked()) {
@@ -242,6 +246,11 @@ void MonitorWindow::cbNcommChosen()
         m_edTextRs->setFocus();
 }
 
+void MonitorWindow::cbNcommTyped()
+{
+    m_edTextRs->setFocus();
+}
+
 void MonitorWindow::cbV232Click()
 {
     // A new rate takes effect at the next open.
@@ -252,7 +261,8 @@ void MonitorWindow::cbV232Click()
 // Both boxes report a typed text confirmed by Enter, or by leaving the box,
 // in the same way as a choice from their list. A choice sends the focus to
 // the status line; a typed text leaves it where the user put it, so a
-// click into another control keeps the focus there.
+// click into another control keeps the focus there (Enter after a typed
+// port name moves it on: cbNcommTyped).
 bool MonitorWindow::ChosenFromList(QComboBox* box)
 {
     const bool typed = m_enterPressedIn == box || !box->hasFocus();
@@ -583,18 +593,14 @@ void MonitorWindow::RecordingStopped()
 bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     NoteComboBoxConfirmation(watched, event);
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    if (event->type() != QEvent::KeyPress || !IsWindowsKey(watched, this))
         return false;
-    // A key goes first to the focused control (or the window when none has
-    // the focus) and may then climb to its parents; it is looked at once,
-    // when its first receiver gets it.
-    QWidget* firstReceiver = QApplication::focusWidget();
-    if (!firstReceiver || firstReceiver->window() != this)
-        firstReceiver = this;
-    if (watched != firstReceiver || static_cast<QWidget*>(watched)->window() != this)
-        return false;
-    FormKeyDown(static_cast<QKeyEvent*>(event));
-    return false; // the focused control gets the key as well
+    if (!FormKeyDown(static_cast<QKeyEvent*>(event)))
+        return false; // not a hot key: the focused control's
+    // A hot key is the window's alone: a port box would open its list on
+    // F4, and an open list would take the keys that follow.
+    CloseWindowsPopup(this);
+    return true;
 }
 
 // Whether Enter was the last thing the user did in the port or baud box

@@ -80,6 +80,7 @@ private:
     void sdOnOf5vClick();
     void cbNcommChange();
     void cbNcommChosen();
+    void cbNcommTyped();
     void cbV232Click();
     bool ChosenFromList(QComboBox* box);
     // Exchange and requests.
