@@ -5,6 +5,8 @@
 #include "common/windowkeys.h"
 #include "monitor/exchange/requests.h"
 #include "monitor/link/baudtext.h"
+#include "monitor/plot/plotwindow.h"
+#include "monitor/recording/framerecorder.h"
 #include "monitor/window/datagrid.h"
 #include "monitor/window/hexfield.h"
 #include "monitor/window/lamps.h"
@@ -14,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +104,7 @@ MonitorWindow::MonitorWindow(LinkOpener openLink, QWidget* parent)
 MonitorWindow::~MonitorWindow()
 {
     qApp->removeEventFilter(this);
+    delete m_plot.data(); // it watches the exchange, which goes before the window's children
     m_exchange.StopObserving(*m_cells);
     m_exchange.StopObserving(*m_breaks);
 }
@@ -140,6 +144,7 @@ void MonitorWindow::ConnectHandlers()
     connect(m_SpeedButton2, &QToolButton::clicked, this, &MonitorWindow::SpeedButton2Click);
     connect(m_SpeedButton3, &QToolButton::clicked, this, &MonitorWindow::SpeedButton3Click);
     connect(m_sdExit, &QToolButton::clicked, this, &MonitorWindow::sdExitClick);
+    connect(m_sdPlot, &QToolButton::clicked, this, &MonitorWindow::sdPlotClick);
 }
 
 // The grids show the frames, and the break conditions test them.
@@ -150,6 +155,8 @@ void MonitorWindow::WatchFrames()
         m_exchange, [this] { return ReadBreakSettings(); }, [this](const BreakHits& hits) { LightBreakLamps(hits); });
     m_exchange.Observe(*m_cells);
     m_exchange.Observe(*m_breaks);
+    m_recorder = std::make_unique<FrameRecorder>(m_exchange);
+    connect(m_recorder.get(), &FrameRecorder::stopped, this, &MonitorWindow::RecordingStopped);
 }
 
 void MonitorWindow::FormCreate()
@@ -295,6 +302,8 @@ void MonitorWindow::sdOnOfMonClick()
     ++m_exchangeDepth;
     m_exchange.Loop(*this);
     --m_exchangeDepth;
+    if (m_exchangeDepth == 0)
+        m_recorder->Stop(); // a recording ends with the exchange
 }
 
 bool MonitorWindow::ExchangeMayGoOn()
@@ -539,6 +548,46 @@ void MonitorWindow::SpeedButton3Click()
         lamp->SetLit(false);
 }
 
+// ---- Plot and recording ---------------------------------------------------
+
+void MonitorWindow::sdPlotClick()
+{
+    if (!m_plot) {
+        m_plot = new PlotWindow(
+            m_exchange, *m_recorder, [this](const auto& chooseFile) { return StartRecording(chooseFile); }, this);
+        m_plot->SetErrorReporter([this](const QString& message) { m_reportError(message); });
+    }
+    m_plot->show();
+    m_plot->raise();
+    m_plot->activateWindow();
+}
+
+// A recording goes with a running exchange: started without one it would
+// hold nothing.
+bool MonitorWindow::StartRecording(const std::function<QString()>& chooseFile)
+{
+    if (RefuseRequestWhenOff())
+        return false;
+    const QString path = chooseFile();
+    if (path.isEmpty())
+        return false;
+    QString reason;
+    if (m_recorder->Start(path, reason))
+        return true;
+    m_reportError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason));
+    return false;
+}
+
+// A recording that stopped by itself is told until the next request, as a
+// request that was given up is.
+void MonitorWindow::RecordingStopped()
+{
+    if (m_recorder->Failure() == RecordingFailure::None)
+        return;
+    SetStatus(RecordingStatusText(m_recorder->Failure()));
+    m_statusHeld = true;
+}
+
 // ---- Keys and exit --------------------------------------------------------
 
 bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
@@ -608,6 +657,9 @@ bool MonitorWindow::FormKeyDown(QKeyEvent* key)
             sdHaltClick();
             m_sdHalt->setChecked(true);
         };
+        break;
+    case Qt::Key_F7:
+        action = [this] { sdPlotClick(); };
         break;
     case Qt::Key_F8:
         action = [this] { sdStepClick(); };

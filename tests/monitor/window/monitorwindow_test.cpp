@@ -39,6 +39,7 @@ TEST_F(WindowTest, controlsSitInTheirRowsWithTheirHints)
         {"sdRun", 96, "Run"},
         {"sdHalt", 96, "Halt"},
         {"sdStep", 96, "Step"},
+        {"sdPlot", 96, "График"},
         {"sdRdRg1", 136, "Чтение RAM 1"},
         {"sgDataRg1", 136, "Данные RAM 1"},
         {"sdRdRg2", 168, "Чтение RAM 2"},
@@ -81,7 +82,7 @@ TEST_F(WindowTest, hexFieldsAndCheckBoxesCarryTheirHintsAndOthersNone)
 
 TEST_F(WindowTest, pictureButtonsShowPicturesAndNoCaption)
 {
-    for (const char* name : {"sdOnOfRs", "sdOnOf5v", "sdOnOfMon", "sdRun", "sdHalt", "sdStep"}) {
+    for (const char* name : {"sdOnOfRs", "sdOnOf5v", "sdOnOfMon", "sdRun", "sdHalt", "sdStep", "sdPlot"}) {
         EXPECT_TRUE(Button(name)->text().isEmpty()) << name;
         EXPECT_FALSE(Button(name)->icon().isNull()) << name;
         EXPECT_EQ(Button(name)->icon().availableSizes().value(0), QSize(24, 24)) << name;
