@@ -123,6 +123,15 @@ TEST_P(EveryDelivery, watchPrintsTheFramesTheTargetSentAndRecordsThem)
     }
 }
 
+TEST_F(TulvarCliTest, watchForSecondsPrintsTheFramesOfThoseSeconds)
+{
+    const CliRun run = Run({"watch", "0x20", "1", "--seconds", "0.3"});
+    ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+    const QStringList lines = Lines(run.out);
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_LT(lines.last().section(' ', 0, 0).toDouble(), 0.3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Deliveries, EveryDelivery, ::testing::Values(kPaced, kWhole, kLate),
                          [](const auto& param) { return std::string(param.param.name); });
 
