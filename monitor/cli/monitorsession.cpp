@@ -280,16 +280,23 @@ MonitorSession::Outcome MonitorSession::Carry(const MonitorRequest& request, con
         id.reset();
         if (request.kind == MonitorRequest::Kind::Step && *fate == RequestFate::Unknown) {
             // The routine sends its next frame straight after a step's
-            // answer, so the exchange cannot tell that answer from a header.
-            // A step leaves the target halted: halted frames take it as
-            // done, running ones show it was not taken.
+            // answer, and the exchange cannot yet tell that answer from a
+            // header, so a step the routine took settles as Unknown. A step
+            // leaves the target halted: running frames show it was not
+            // taken (it goes again); halted ones are taken to show it, and
+            // the user is told, once, that this is all that can be told.
             const qint64 since = m_frames;
             while (m_frames == since) {
                 if (Outcome stop = Pass())
                     return stop;
             }
-            if (m_lastFrame->Halted())
+            if (m_lastFrame->Halted()) {
+                if (!m_toldOfUnconfirmedSteps)
+                    m_output.Status(QStringLiteral("step: the exchange cannot confirm a step; the halted frames "
+                                                   "after it are taken to show it"));
+                m_toldOfUnconfirmedSteps = true;
                 return std::nullopt;
+            }
         }
         if (Clock::now() >= giveUpAt)
             return Failure{kExitLink, QStringLiteral("the target did not take the %1 within %2 s: %3")
