@@ -29,7 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 7;
 constexpr int kWords = 256;
-constexpr int kPic12f675 = 5;
 
 // The operations' settings as plain values, the window's defaults.
 struct BareOperationHost final : OperationHost {
@@ -38,14 +37,14 @@ struct BareOperationHost final : OperationHost {
     HexRangeTexts ranges;
     QString lastStatus;
 
-    BareOperationHost() { ParseFamilyText(FamilyTextLines(*FamilyForPosition(kPic12f675)), description); }
+    BareOperationHost() { ParseFamilyText(FamilyTextLines(QString::fromLatin1(DefaultChip().familyText)), description); }
 
     QString portName() const override { return QStringLiteral("sim"); }
     QString delayText() const override { return QStringLiteral("20"); }
     void setDelayText(const QString&) override {}
     void setStatus(const QString& text) override { lastStatus = text; }
     void showOutcome(const ChipOutcome& outcome) override { lastStatus = OutcomeStatusText(outcome).value_or(lastStatus); }
-    int chipTypePosition() const override { return kPic12f675; }
+    const ChipType* chipType() const override { return &DefaultChip(); }
     bool readFlashChecked() const override { return true; }
     QString readFlashEndText() const override { return QStringLiteral("03FF"); }
     bool readEepromChecked() const override { return true; }
@@ -70,7 +69,7 @@ struct BareOperationHost final : OperationHost {
     void setCalibrationOrigin(OriginColour) override {}
     void setCalibrationText(const QString&) override {}
     void selectBandGap(int) override {}
-    void selectChip(int) override {}
+    void selectChip(const ChipType&) override {}
     void setChipBoxText(const QString&) override {}
     void ShowConfigWord() override {}
     bool abortRequested() const override { return false; }

@@ -1,5 +1,7 @@
 #include "programmer/catalogue/cataloguetexts.h"
 
+#include <vector>
+
 // The six family texts, line by line, exactly as the program keeps them:
 // every space is part of the text, and two texts end with an empty line.
 
@@ -111,68 +113,37 @@ QStringList toLines(const char* const (&lines)[N])
     return result;
 }
 
+struct NamedText {
+    const char* name;
+    QStringList lines;
+};
+
+// Every family text by its name.
+const std::vector<NamedText>& Texts()
+{
+    static const std::vector<NamedText> texts{
+        {"mm876", toLines(k_mm876)},   {"mm876a", toLines(k_mm876a)}, {"mm628", toLines(k_mm628)},
+        {"mm628a", toLines(k_mm628a)}, {"mm629", toLines(k_mm629)},   {"mm84", toLines(k_mm84)},
+    };
+    return texts;
+}
+
 } // namespace
 
-const QStringList& FamilyTextLines(FamilyText family)
+const QStringList& FamilyTextLines(const QString& name)
 {
-    static const QStringList mm876 = toLines(k_mm876);
-    static const QStringList mm876a = toLines(k_mm876a);
-    static const QStringList mm628 = toLines(k_mm628);
-    static const QStringList mm628a = toLines(k_mm628a);
-    static const QStringList mm629 = toLines(k_mm629);
-    static const QStringList mm84 = toLines(k_mm84);
-    switch (family) {
-    case FamilyText::mm876: return mm876;
-    case FamilyText::mm876a: return mm876a;
-    case FamilyText::mm628: return mm628;
-    case FamilyText::mm628a: return mm628a;
-    case FamilyText::mm629: return mm629;
-    case FamilyText::mm84: return mm84;
+    static const QStringList none;
+    for (const NamedText& text : Texts()) {
+        if (name == QString::fromLatin1(text.name))
+            return text.lines;
     }
-    return mm629;
+    return none;
 }
 
-QString FamilyTextName(FamilyText family)
+QStringList FamilyTextNames()
 {
-    switch (family) {
-    case FamilyText::mm876: return QStringLiteral("mm876");
-    case FamilyText::mm876a: return QStringLiteral("mm876a");
-    case FamilyText::mm628: return QStringLiteral("mm628");
-    case FamilyText::mm628a: return QStringLiteral("mm628a");
-    case FamilyText::mm629: return QStringLiteral("mm629");
-    case FamilyText::mm84: return QStringLiteral("mm84");
-    }
-    return {};
-}
-
-const QStringList& ChipTypeNames()
-{
-    static const QStringList names = {
-        QStringLiteral("pic16f876"), QStringLiteral("pic16f876a"), QStringLiteral("pic16f628"),
-        QStringLiteral("pic16f628a"), QStringLiteral("pic12f629"), QStringLiteral("pic12f675"),
-        QStringLiteral("pic16f630"), QStringLiteral("pic16f676"), QStringLiteral("pic16f84a"),
-        QStringLiteral("pic16f84"),
-    };
+    QStringList names;
+    for (const NamedText& text : Texts())
+        names << QString::fromLatin1(text.name);
     return names;
-}
-
-std::optional<FamilyText> FamilyForPosition(int position)
-{
-    static constexpr FamilyText kFamilies[kChipTypeCount] = {
-        FamilyText::mm876, FamilyText::mm876a, FamilyText::mm628, FamilyText::mm628a,
-        FamilyText::mm629, FamilyText::mm629, FamilyText::mm629, FamilyText::mm629,
-        FamilyText::mm84, FamilyText::mm84,
-    };
-    if (position < 0 || position >= kChipTypeCount)
-        return std::nullopt;
-    return kFamilies[position];
-}
-
-const std::array<FamilyText, 6>& AllFamilyTexts()
-{
-    static constexpr std::array<FamilyText, 6> all = {
-        FamilyText::mm876, FamilyText::mm876a, FamilyText::mm628,
-        FamilyText::mm628a, FamilyText::mm629, FamilyText::mm84,
-    };
-    return all;
 }

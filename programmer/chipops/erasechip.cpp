@@ -1,13 +1,11 @@
 #include "common/hextext.h"
 #include "programmer/catalogue/calibration.h"
-#include "programmer/chipops/chipgroups.h"
 #include "programmer/chipops/chipoperations.h"
 #include "programmer/chipops/operationsteps.h"
 
 namespace {
 constexpr int kConfigWordIndex = 7;
-constexpr int kWalkToCalibrationWord = kCalibrationWordChipAddress;  // increments from 0 to 0x3FF
-constexpr int kBandGapShift = 12;
+constexpr int kWalkToCalibrationWord = kCalibrationWordAddress;  // increments from 0 to 0x3FF
 constexpr quint16 kFactoryCalibrationWord = 0x3480;  // RETLW 0x80, the middle of the range
 
 const QString kErasing = QString::fromUtf8("Стирание PIC");
@@ -96,7 +94,7 @@ OperationSteps::Outcome RestoreCalibration(OperationHost& host, OperationSteps& 
     if (!calibrationRead)
         return steps.stopForLostConnection();
     if (*calibrationRead != calibration)
-        return steps.stopVerifyFailed(Location::RestoredCalibrationWord, kCalibrationWordChipAddress, calibration,
+        return steps.stopVerifyFailed(Location::RestoredCalibrationWord, kCalibrationWordAddress, calibration,
                                       *calibrationRead);
     steps.loadConfiguration();
     steps.increment(7);  // 0x2007
@@ -114,9 +112,8 @@ OperationSteps::Outcome RestoreCalibration(OperationHost& host, OperationSteps& 
 
 ChipOutcome EraseChip(OperationHost& host, ProgrammingLink& link)
 {
-    // A chip-type box without a list position names no erase sequence.
-    const std::optional<EraseGroup> group = EraseGroupFor(host.chipTypePosition());
-    if (!group)
+    // Without a chip there is no erase sequence.
+    if (host.chipType() == nullptr)
         return ChipOutcome::Of(ChipOperation::Erase, ChipOutcome::Kind::NotStarted);
     ChipBusyClaim claim(link);
     if (!claim)
@@ -132,14 +129,13 @@ ChipOutcome EraseChip(OperationHost& host, ProgrammingLink& link)
             return steps.stoppedWith();
         }
         // Read afresh: the chip may have been changed while the question stood.
-        const int position = host.chipTypePosition();
-        const bool calibrationChip = IsCalibrationWordChip(position);
+        const bool calibrationChip = host.chipType()->hasCalibration;
         if (calibrationChip && SaveCalibration(host, steps) == OperationSteps::Outcome::Stopped)
             return steps.stoppedWith();
         if (steps.checkBeforeChange() == OperationSteps::Outcome::Stopped)
             return steps.stoppedWith();
         steps.loadConfiguration();
-        steps.eraseSequence(EraseGroupFor(position).value_or(*group));
+        steps.eraseSequence();
         if (steps.checkWordZeroBlank() == OperationSteps::Outcome::Stopped)
             return steps.stoppedWith();
         // "PIC чистый" stands while the calibration word goes back; a failure

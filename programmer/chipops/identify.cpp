@@ -1,16 +1,14 @@
 #include "common/hextext.h"
-#include "programmer/chipops/chipgroups.h"
 #include "programmer/chipops/chipoperations.h"
 #include "programmer/chipops/operationsteps.h"
 
 namespace {
 constexpr int kConfigAreaWords = 8;
 constexpr int kDeviceIdCell = 6;
-constexpr int kDeviceNumberMask = 0x3FE0;  // the revision in bits 0..4 dropped
 
-int DeviceNumberInImage(OperationHost& host)
+quint16 DeviceIdInImage(OperationHost& host)
 {
-    return HexToWord(host.image().ConfigCell(kDeviceIdCell)) & kDeviceNumberMask;
+    return quint16(HexToWord(host.image().ConfigCell(kDeviceIdCell)));
 }
 } // namespace
 
@@ -44,17 +42,17 @@ ChipOutcome IdentifyChip(OperationHost& host, ProgrammingLink& link)
     }
     link.CloseProgrammer();
 
-    const std::optional<int> position = PositionForDeviceNumber(DeviceNumberInImage(host));
-    if (!position) {
+    const std::optional<IdentifiedChip> identified = ChipForDeviceId(DeviceIdInImage(host));
+    if (!identified) {
         // Empty socket, pic16f84 or a chip not in the table: the current chip stays.
         host.setChipBoxText(QStringLiteral("pic XXX"));
         steps.stop(ChipOutcome::Kind::ChipNotRecognised);
         return steps.stoppedWith();
     }
-    host.selectChip(*position);
+    host.selectChip(*identified->chip);
     const ChipOutcome outcome = steps.complete();
-    if (const std::optional<QString> text = ChipBoxTextForDeviceNumber(DeviceNumberInImage(host)))
-        host.setChipBoxText(*text);
+    // The device's own name, also where it shares a row with another chip.
+    host.setChipBoxText(identified->deviceName);
     return outcome;
 }
 
@@ -71,7 +69,7 @@ ChipOutcome ReadChipIdentity(OperationHost& host, ProgrammingLink& link, bool wi
     }
     const ChipOutcome outcome = [&] {
         if (withCalibrationWord) {
-            if (steps.walk(kCalibrationWordChipAddress, kCalibrationWordChipAddress, ChipOutcome::Stage::ReadingFlash)
+            if (steps.walk(kCalibrationWordAddress, kCalibrationWordAddress, ChipOutcome::Stage::ReadingFlash)
                 == OperationSteps::Outcome::Stopped)
                 return steps.stoppedWith();
             identity.calibrationWord = steps.readProgramWord();

@@ -7,6 +7,7 @@
 
 #include "programmer/adapter/linkhost.h"
 #include "programmer/catalogue/chipdescription.h"
+#include "programmer/catalogue/chiptable.h"
 #include "programmer/chipops/chipoutcome.h"
 #include "programmer/image/memoryimage.h"
 
@@ -39,13 +40,16 @@ public:
     virtual bool writesEepromByte(int /*address*/) const { return true; }
     virtual bool writesIdWord(int /*n*/) const { return true; }  // 0x2000 + n, n = 0..5
 
-    // The chip in force (chip-type list position: LinkHost::chipTypePosition).
+    // The chip in force; none when no chip is chosen.
+    virtual const ChipType* chipType() const = 0;
+    // Its configuration fields, from its family text.
     virtual const ChipDescription& chip() const = 0;
     virtual MemoryImage& image() = 0;
 
     // --- what the operations show ----------------------------------------------
-    // setStatus (edText1) comes with LinkHost, for the stages of an operation;
-    // an empty text clears the line. How an operation ended is shown through
+    // The stages of an operation (edText1); an empty text clears the line.
+    virtual void setStatus(const QString& text) = 0;
+    // How an operation ended is shown through
     // showOutcome, at the moment it is known (an erase shows its result before
     // it writes the calibration word back, and shows a failure of that too).
     virtual void showOutcome(const ChipOutcome& outcome) = 0;
@@ -58,9 +62,9 @@ public:
     virtual void setCalibrationOrigin(OriginColour colour) = 0;  // meCalibr
     virtual void setCalibrationText(const QString& text) = 0;    // meCalibr
     virtual void selectBandGap(int choice) = 0;          // the "BG" field's selection, 0..3
-    // Selects a list position of the chip-type box and applies that chip
-    // (cbTipPicChange, which also runs ShowConfigWord).
-    virtual void selectChip(int position) = 0;
+    // Applies a chip as the chip-type box does (cbTipPicChange, which also
+    // runs ShowConfigWord).
+    virtual void selectChip(const ChipType& chip) = 0;
     virtual void setChipBoxText(const QString& text) = 0;  // cbTipPic
     virtual void ShowConfigWord() = 0;
 

@@ -2,7 +2,6 @@
 
 #include "common/hextext.h"
 #include "programmer/adapter/progcmd.h"
-#include "programmer/chipops/cyclewaits.h"
 
 #include <algorithm>
 
@@ -235,28 +234,31 @@ bool OperationSteps::configWordMatches(quint16 written, quint16 readBack) const
 // The chip and the mode are read afresh for every word, and with them the wait.
 void OperationSteps::runProgrammingCycle()
 {
-    const int position = m_host.chipTypePosition();
-    switch (ProgrammingCycleFor(position, m_host.modeCaption())) {
+    const ChipType& chip = *m_host.chipType();
+    const ProgrammingMode mode =
+        m_host.modeCaption() == QStringLiteral("Pgm") ? ProgrammingMode::Pgm : ProgrammingMode::ErsPgm;
+    switch (CycleFor(chip, mode)) {
     case ProgrammingCycle::EraseProgram:
         eraseProgramCycle();
         break;
     case ProgrammingCycle::ProgramOnly:
         m_link.SendCommand(BeginProgrammingOnlyCycle);
-        m_link.WaitMs(CycleWaitsFor(position).programOnlyMs);
+        m_link.WaitMs(chip.waits.programOnlyMs);
         break;
     case ProgrammingCycle::ProgramOnlyThenEnd:
         m_link.SendCommand(BeginProgrammingOnlyCycle);
-        m_link.WaitMs(CycleWaitsFor(position).programOnlyMs);
+        m_link.WaitMs(chip.waits.programOnlyMs);
         m_link.SendCommand(EndProgramming);
         break;
     }
 }
 
-void OperationSteps::eraseSequence(EraseGroup group)
+void OperationSteps::eraseSequence()
 {
-    const int eraseMs = CycleWaitsFor(m_host.chipTypePosition()).eraseMs;
-    switch (group) {
-    case EraseGroup::SetupPair:
+    const ChipType& chip = *m_host.chipType();
+    const int eraseMs = chip.waits.eraseMs;
+    switch (chip.erase) {
+    case EraseMethod::SetupPair:
         increment(7);  // 0x2007
         m_link.SendCommand(BulkEraseSetup1);
         m_link.SendCommand(BulkEraseSetup2);
@@ -266,13 +268,13 @@ void OperationSteps::eraseSequence(EraseGroup group)
         m_link.SendCommand(BulkEraseSetup2);
         m_link.WaitMs(eraseMs);
         break;
-    case EraseGroup::BulkErase:
+    case EraseMethod::BulkErase:
         m_link.SendCommand(BulkEraseProgramMemory);
         m_link.WaitMs(eraseMs);
         m_link.SendCommand(BulkEraseDataMemory);
         m_link.WaitMs(eraseMs);
         break;
-    case EraseGroup::ChipErase:
+    case EraseMethod::ChipErase:
         // Chip Erase is timed inside the chip from the command on: no
         // command may follow it before the erase time has passed.
         m_link.SendCommand(ChipErase);
@@ -339,5 +341,5 @@ void OperationSteps::loadProgramWord(quint16 word)
 void OperationSteps::eraseProgramCycle()
 {
     m_link.SendCommand(BeginEraseProgrammingCycle);
-    m_link.WaitMs(CycleWaitsFor(m_host.chipTypePosition()).eraseProgramMs);
+    m_link.WaitMs(m_host.chipType()->waits.eraseProgramMs);
 }

@@ -6,7 +6,6 @@
 // (chipoperations.h) strings these together in its own order.
 
 #include "programmer/adapter/programminglink.h"
-#include "programmer/chipops/chipgroups.h"
 #include "programmer/chipops/operationhost.h"
 
 #include <optional>
@@ -95,9 +94,8 @@ public:
     void loadProgramWord(quint16 word);
     // 0x08 and the chip's erase/program wait.
     void eraseProgramCycle();
-    // The erase sequence of the group, after Load Configuration, with the
-    // chip's erase waits.
-    void eraseSequence(EraseGroup group);
+    // The chip's erase sequence, after Load Configuration, with its erase waits.
+    void eraseSequence();
     // Program mode restarted (DTR first) and word 0 read; none when the
     // connection was lost.
     std::optional<quint16> wordZeroAfterRestart();

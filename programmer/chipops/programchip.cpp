@@ -1,4 +1,3 @@
-#include "programmer/chipops/chipgroups.h"
 #include "programmer/chipops/chipoperations.h"
 #include "programmer/chipops/operationsteps.h"
 
@@ -22,7 +21,7 @@ ChipOutcome ProgramAllParts(OperationSteps& steps)
 // programming cycle.
 bool ChipChosen(const OperationHost& host)
 {
-    return EraseGroupFor(host.chipTypePosition()).has_value();
+    return host.chipType() != nullptr;
 }
 } // namespace
 
@@ -67,8 +66,7 @@ ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link)
             return steps.stoppedWith();
         steps.loadConfiguration();
         // No Esc during the erase: AbortRequested is cleared when programming starts.
-        if (const std::optional<EraseGroup> group = EraseGroupFor(host.chipTypePosition()))
-            steps.eraseSequence(*group);
+        steps.eraseSequence();
         if (steps.checkWordZeroBlank() == OperationSteps::Outcome::Stopped)
             return steps.stoppedWith();
         host.setStatus(kWriteFlash);

@@ -1,6 +1,5 @@
 #include "programmer/cli/cliarguments.h"
 
-#include "programmer/catalogue/cataloguetexts.h"
 
 #include <QHash>
 
@@ -49,13 +48,6 @@ std::optional<CliRange> ParseRange(const QString& text, int digits, int limit)
     return CliRange{values[0], values[1]};
 }
 
-std::optional<int> ChipPositionForName(const QString& name)
-{
-    const int position = ChipTypeNames().indexOf(name.toLower());
-    if (position < 0)
-        return std::nullopt;
-    return position;
-}
 
 bool AllDigits(const QString& text)
 {
@@ -217,7 +209,7 @@ bool Parser::checkRequest()
         return fail(QStringLiteral("--calibration and --band-gap go with program, erase-program and verify"));
     if (m_request.format == CliFormat::Json && command != CliCommand::Identify && command != CliCommand::Verify)
         return fail(QStringLiteral("--format json goes with identify and verify"));
-    if (m_request.force && !m_request.chipPosition)
+    if (m_request.force && m_request.chip == nullptr)
         return fail(QStringLiteral("--force needs --chip NAME: with auto there is no chip to go on with"));
     return true;
 }
@@ -255,17 +247,20 @@ bool Parser::option(const QString& name)
         m_request.port = *value;
     } else if (name == QStringLiteral("--chip")) {
         if (value->compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {
-            m_request.chipPosition.reset();
+            m_request.chip = nullptr;
         } else {
-            m_request.chipPosition = ChipPositionForName(*value);
-            if (!m_request.chipPosition)
+            m_request.chip = FindChip(*value);
+            if (m_request.chip == nullptr)
                 return fail(QStringLiteral("unknown chip \"%1\" (one of: %2, auto)")
-                                .arg(*value, ChipTypeNames().join(QStringLiteral(", "))));
+                                .arg(*value, ChipNames().join(QStringLiteral(", "))));
         }
     } else if (name == QStringLiteral("--sim-chip")) {
         // "empty": an adapter with nothing in its socket.
-        m_request.simChip = *value == QStringLiteral("empty") ? std::optional(-1) : ChipPositionForName(*value);
-        if (!m_request.simChip)
+        if (*value == QStringLiteral("empty"))
+            m_request.simChip = QString();
+        else if (const ChipType* chip = FindChip(*value))
+            m_request.simChip = QString::fromLatin1(chip->name);
+        else
             return fail(QStringLiteral("unknown chip \"%1\" for --sim-chip").arg(*value));
     } else if (name == QStringLiteral("--delay")) {
         // The delay field takes digits only, up to four of them.

@@ -3,6 +3,8 @@
 // The command line of orsenk-cli: one command, its file, and options that
 // mirror the programmer window's settings with the window's defaults.
 
+#include "programmer/catalogue/chiptable.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,7 +37,7 @@ struct CliRequest {
     CliCommand command = CliCommand::Identify;
     QString file;                          // read, program, erase-program, verify
     QString port = QStringLiteral("com1");
-    std::optional<int> chipPosition = 5;   // chip-type list position; nullopt: --chip auto
+    const ChipType* chip = &DefaultChip();  // null: --chip auto
     QString delay = QStringLiteral("20");  // ms, as typed into "Тз"
     std::optional<QString> mode;           // "Pgm" or "ErsPgm"
     std::optional<CliRange> flashRange;
@@ -51,7 +53,7 @@ struct CliRequest {
     bool yes = false;
     bool quiet = false;
     QString simState;
-    std::optional<int> simChip;
+    std::optional<QString> simChip;        // the chip in the virtual socket; empty: none
 };
 
 struct CliParse {

@@ -14,28 +14,24 @@ void CliOperationHost::setStatus(const QString& text)
     m_output.status(text);
 }
 
-void CliOperationHost::applyChip(int position)
+void CliOperationHost::applyChip(const ChipType& chip)
 {
-    const std::optional<FamilyText> family = FamilyForPosition(position);
-    if (!family)
-        return;
-    const CatalogueParseResult parsed = ParseFamilyText(FamilyTextLines(*family), m_chip);
+    const CatalogueParseResult parsed = ParseFamilyText(FamilyTextLines(QString::fromLatin1(chip.familyText)), m_chip);
     if (!parsed.ok)
         return;  // the built-in texts are checked by their tests
-    m_position = position;
+    m_chipType = &chip;
     chipBoxText = parsed.chipName;
     endFL = WordToHex(std::uint32_t(m_chip.FlashWords - 1), 4);
     endEE = ByteToHex(std::uint8_t(m_chip.EepromBytes - 1));
-    // The mode button: a free choice on four chips, fixed on the others.
-    if (position == 9)
+    if (chip.modeButton == ModeButton::FixedErsPgm)
         mode = QStringLiteral("ErsPgm");
-    else if (position != 0 && position != 1 && position != 2 && position != 8)
+    else if (chip.modeButton == ModeButton::FixedPgm)
         mode = QStringLiteral("Pgm");
 }
 
 void CliOperationHost::chooseMode(const QString& caption)
 {
-    if (m_position == 0 || m_position == 1 || m_position == 2 || m_position == 8)
+    if (m_chipType != nullptr && m_chipType->modeButton == ModeButton::Choice)
         mode = caption;
 }
 
@@ -50,9 +46,9 @@ void CliOperationHost::setCalibrationText(const QString& text)
     }
 }
 
-void CliOperationHost::selectChip(int position)
+void CliOperationHost::selectChip(const ChipType& chip)
 {
-    applyChip(position);
+    applyChip(chip);
 }
 
 void CliOperationHost::ProcessMessages()

@@ -45,7 +45,7 @@ public:
 
     // Chooses a chip as the chip-type box does: the family's description,
     // the range ends, the mode button.
-    void applyChip(int position);
+    void applyChip(const ChipType& chip);
     // The mode button pressed (ErsPgm) or released (Pgm), where the chip
     // lets the user choose.
     void chooseMode(const QString& caption);
@@ -65,7 +65,7 @@ public:
     void setStatus(const QString& text) override;
     // Kept; the command line shows an operation's outcome once it has ended.
     void showOutcome(const ChipOutcome& outcome) override { m_lastOutcome = outcome; }
-    int chipTypePosition() const override { return m_position; }
+    const ChipType* chipType() const override { return m_chipType; }
 
     bool readFlashChecked() const override { return rdFL; }
     QString readFlashEndText() const override { return endRdFL; }
@@ -100,7 +100,7 @@ public:
     void setCalibrationOrigin(OriginColour /*colour*/) override {}
     void setCalibrationText(const QString& text) override;
     void selectBandGap(int /*choice*/) override {}
-    void selectChip(int position) override;
+    void selectChip(const ChipType& chip) override;
     void setChipBoxText(const QString& text) override { chipBoxText = text; }
     void ShowConfigWord() override {}
 
@@ -123,7 +123,7 @@ private:
     CliOutput& m_output;
     ChipDescription m_chip;
     MemoryImage m_image;
-    int m_position = -1;
+    const ChipType* m_chipType = nullptr;
     EraseAnswer m_answer = EraseAnswer::None;
     ChipOutcome m_lastOutcome;
 };

@@ -4,8 +4,7 @@
 #include "common/portname.h"
 #include "common/wholefile.h"
 #include "programmer/adapter/virtualadapterstate.h"
-#include "programmer/catalogue/cataloguetexts.h"
-#include "programmer/chipops/chipgroups.h"
+#include "programmer/catalogue/chiptable.h"
 #include "programmer/chipops/chipoperations.h"
 #include "programmer/chipops/operationsteps.h"
 #include "programmer/cli/clifileplan.h"
@@ -25,9 +24,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kDefaultSimChip = 5;  // the window's chip at start-up, pic12f675
-constexpr int kDeviceNumberMask = 0x3FE0;
-constexpr int kRevisionMask = 0x001F;
 constexpr int kConfigWordCell = 7;
 constexpr int kCalibrationAddress = 0x3FF;
 
@@ -43,9 +39,9 @@ bool IsRetlw(quint16 word)
     return (word & 0x3F00) == 0x3400;
 }
 
-QString ChipName(int position)
+QString ChipName(const ChipType* chip)
 {
-    return ChipTypeNames().value(position);
+    return chip != nullptr ? QString::fromLatin1(chip->name) : QString();
 }
 
 // The one line that says why a file was not saved, after the path.
@@ -157,15 +153,15 @@ CliSession::CliSession(const CliRequest& request, CliEnvironment& environment)
     m_adapter.setSocketChooser([this] {
         if (m_request.simChip)
             return *m_request.simChip;
-        const int position = m_host.chipTypePosition();
-        return position >= 0 ? position : kDefaultSimChip;
+        // With --chip auto the socket holds the window's chip at start-up.
+        return ChipName(m_host.chipType() != nullptr ? m_host.chipType() : &DefaultChip());
     });
     m_host.port = m_request.port;
     m_host.delay = m_request.delay;
     m_host.interrupted = [this] { return m_env.interrupted(); };
     m_host.answerEraseQuestion = [this] { return m_request.yes ? EraseAnswer::Proceed : m_env.askErase(); };
-    if (m_request.chipPosition)
-        m_host.applyChip(*m_request.chipPosition);
+    if (m_request.chip != nullptr)
+        m_host.applyChip(*m_request.chip);
 }
 
 int CliSession::run()
@@ -196,9 +192,9 @@ bool CliSession::checkBeforeConnecting()
         return fail(QStringLiteral("erase asks first, and standard input is not a terminal: give --yes to erase"));
     if (CommandUsesImageFile(command) && (!readFile() || !checkFileOptions()))
         return false;
-    if (m_request.chipPosition && !checkRangesFitChip())
+    if (m_request.chip != nullptr && !checkRangesFitChip())
         return false;
-    if (CommandUsesImageFile(command) && m_request.chipPosition && !checkFileFitsChip())
+    if (CommandUsesImageFile(command) && m_request.chip != nullptr && !checkFileFitsChip())
         return false;
     if (command == CliCommand::Read && m_request.file != kStandardStreamFile && !checkFileToWrite(m_request.file))
         return false;
@@ -252,7 +248,7 @@ bool CliSession::checkFileOptions()
 bool CliSession::checkFileFitsChip()
 {
     const ChipDescription& chip = m_host.chip();
-    const QString name = ChipName(m_host.chipTypePosition());
+    const QString name = ChipName(m_host.chipType());
     if (const std::optional<QString> beyond = HexFileBeyondChip(*m_file, name, chip.FlashWords, chip.EepromBytes))
         return fail(QStringLiteral("%1: %2").arg(fileName(), *beyond));
     if ((m_request.calibration || m_request.bandGap) && !chip.HasOscCal)
@@ -265,7 +261,7 @@ bool CliSession::checkFileFitsChip()
 bool CliSession::checkRangesFitChip()
 {
     const ChipDescription& chip = m_host.chip();
-    const QString name = ChipName(m_host.chipTypePosition());
+    const QString name = ChipName(m_host.chipType());
     if (m_request.flashRange && m_request.flashRange->last >= chip.FlashWords)
         return fail(QStringLiteral("--flash-range: Flash words up to %1 do not fit %2 (0000..%3)")
                         .arg(Hex4(m_request.flashRange->last), name, Hex4(chip.FlashWords - 1)));
@@ -322,9 +318,9 @@ int CliSession::runWithChip()
         return identify();
     if (const int status = checkChip(); status != kExitSuccess)
         return status;
-    if (!m_request.chipPosition && !checkRangesFitChip())
+    if (m_request.chip == nullptr && !checkRangesFitChip())
         return kExitBadArguments;
-    if (CommandUsesImageFile(m_request.command) && !m_request.chipPosition && !checkFileFitsChip())
+    if (CommandUsesImageFile(m_request.command) && m_request.chip == nullptr && !checkFileFitsChip())
         return kExitBadArguments;
     if (interruptedBeforeStart())
         return kExitInterrupted;
@@ -359,31 +355,31 @@ bool CliSession::chipIsEmpty() const
 // the pic12f629 family, its calibration word, which the command keeps.
 int CliSession::checkChip()
 {
-    const std::optional<int> named = m_request.chipPosition;
-    if (named && !HasDeviceId(*named)) {
-        note(QStringLiteral("%1 has no device ID: the chip in the socket is not checked").arg(ChipName(*named)));
+    const ChipType* named = m_request.chip;
+    if (named != nullptr && !named->hasDeviceId()) {
+        note(QStringLiteral("%1 has no device ID: the chip in the socket is not checked").arg(ChipName(named)));
         return kExitSuccess;
     }
     const bool calibrationWord = m_request.command == CliCommand::EraseProgram && !m_request.calibration
-        && (!named || IsCalibrationWordChip(*named));
+        && (named == nullptr || named->hasCalibration);
     ChipIdentity identity;
     const ChipOutcome outcome = ReadChipIdentity(m_host, *m_link, calibrationWord, identity);
     if (!outcome.completed())
         return finish(outcome);
     m_identity = identity;
 
-    const int deviceNumber = identity.deviceId() & kDeviceNumberMask;
-    const std::optional<int> found = PositionForDeviceNumber(deviceNumber);
+    const std::optional<IdentifiedChip> identified = ChipForDeviceId(identity.deviceId());
+    const ChipType* found = identified ? identified->chip : nullptr;
     QString what;
     if (chipIsEmpty())
         what = QStringLiteral("no chip in the socket (every word reads 3FFF)");
-    else if (!found)
+    else if (found == nullptr)
         what = QStringLiteral("device ID %1 names no chip orsenk knows").arg(Hex4(identity.deviceId()));
     else
         what = QStringLiteral("the socket holds %1 (device ID %2)")
-                   .arg(ChipBoxTextForDeviceNumber(deviceNumber).value_or(ChipName(*found)), Hex4(identity.deviceId()));
-    if (!named) {
-        if (!found) {
+                   .arg(identified->deviceName, Hex4(identity.deviceId()));
+    if (named == nullptr) {
+        if (found == nullptr) {
             fail(what);
             return kExitWrongChip;
         }
@@ -393,10 +389,10 @@ int CliSession::checkChip()
     if (found == named)
         return kExitSuccess;
     if (m_request.force) {
-        note(QStringLiteral("%1; going on as %2 (--force)").arg(what, ChipName(*named)));
+        note(QStringLiteral("%1; going on as %2 (--force)").arg(what, ChipName(named)));
         return kExitSuccess;
     }
-    fail(QStringLiteral("%1, not %2: nothing written (--force goes on)").arg(what, ChipName(*named)));
+    fail(QStringLiteral("%1, not %2: nothing written (--force goes on)").arg(what, ChipName(named)));
     return kExitWrongChip;
 }
 
@@ -524,7 +520,7 @@ int CliSession::verify()
     const int status = differences.isEmpty() ? kExitSuccess : kExitMismatch;
     if (m_request.format != CliFormat::Json)
         return status;
-    QJsonObject object = IdentityJson(ChipName(m_host.chipTypePosition()),
+    QJsonObject object = IdentityJson(ChipName(m_host.chipType()),
                                       quint16(HexToWord(m_host.image().ConfigCell(6))),
                                       quint16(HexToWord(m_host.image().ConfigCell(kConfigWordCell))));
     object.insert(QStringLiteral("match"), differences.isEmpty());

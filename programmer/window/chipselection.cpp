@@ -6,6 +6,7 @@
 #include "common/hextext.h"
 #include "programmer/catalogue/calibration.h"
 #include "programmer/catalogue/catalogueparser.h"
+#include "programmer/catalogue/cataloguetexts.h"
 #include "programmer/catalogue/configword.h"
 #include "programmer/editor/memoryeditor.h"
 #include "programmer/window/maskedhexedit.h"
@@ -18,15 +19,34 @@
 #include <QPushButton>
 #include <QToolButton>
 
+// The chip box lists the chip table's rows in its order: this pair is the
+// one mapping between the box's positions and the chips.
+const ChipType* ProgrammerWindow::ChipAtBoxPosition(int position)
+{
+    const std::span<const ChipType> chips = Chips();
+    if (position < 0 || position >= int(chips.size()))
+        return nullptr;
+    return &chips[std::size_t(position)];
+}
+
+int ProgrammerWindow::BoxPositionOf(const ChipType& chip)
+{
+    return int(&chip - Chips().data());
+}
+
+void ProgrammerWindow::selectChip(const ChipType& chip)
+{
+    setChipPosition(BoxPositionOf(chip));
+}
+
 void ProgrammerWindow::cbTipPicChange()
 {
     edText1->clear();
-    // A typed text has no list position: the family applied last is applied again.
-    if (const auto family = FamilyForPosition(m_chipPosition)) {
-        m_appliedFamily = *family;
-        m_lastListPosition = m_chipPosition;
-    }
-    const auto parsed = ParseFamilyText(FamilyTextLines(m_appliedFamily), m_chip);
+    // A typed text has no list position: the chip applied last is applied again.
+    const ChipType* listed = ChipAtBoxPosition(m_chipPosition);
+    if (listed != nullptr)
+        m_chipType = listed;
+    const auto parsed = ParseFamilyText(FamilyTextLines(QString::fromLatin1(m_chipType->familyText)), m_chip);
     if (!parsed.ok)
         return; // the built-in texts are checked at start-up
 
@@ -39,7 +59,7 @@ void ProgrammerWindow::cbTipPicChange()
     tcEditMemory->setShownRows(m_chip.FlashWords / MemoryImage::kFlashColumns,
                                m_chip.EepromBytes / MemoryImage::kEepromColumns);
 
-    setModeButtonForPosition(m_chipPosition);
+    setModeButtonFor(listed);
 
     if (!m_chip.HasOscCal) {
         meCalibr->hide();
@@ -56,22 +76,21 @@ void ProgrammerWindow::cbTipPicChange()
     ShowConfigWord();
 }
 
-void ProgrammerWindow::setModeButtonForPosition(int position)
+// A typed chip name (no chip listed) leaves the button fixed at "Pgm".
+void ProgrammerWindow::setModeButtonFor(const ChipType* chip)
 {
-    switch (position) {
-    case 0:
-    case 1:
-    case 2:
-    case 8:
-        // The user chooses the mode on these chips; press and caption stay.
+    const ModeButton mode = chip != nullptr ? chip->modeButton : ModeButton::FixedPgm;
+    switch (mode) {
+    case ModeButton::Choice:
+        // The user chooses the mode; press and caption stay.
         sbModeP->setEnabled(true);
         break;
-    case 9:
+    case ModeButton::FixedErsPgm:
         sbModeP->setEnabled(false);
         sbModeP->setChecked(true);
         sbModeP->setText(QStringLiteral("ErsPgm"));
         break;
-    default:
+    case ModeButton::FixedPgm:
         sbModeP->setEnabled(false);
         sbModeP->setChecked(false);
         sbModeP->setText(QStringLiteral("Pgm"));

@@ -74,6 +74,9 @@ ProgrammerWindow::ProgrammerWindow(QWidget* parent)
     m_hotKeys = new HotKeyQueue(this);
     m_operationHost = std::make_unique<WindowOperationHost>(*this);
     m_link = std::make_unique<ProgrammingLink>(*m_operationHost);
+    // Port "sim": the virtual socket holds the chip in force, so that
+    // identification finds it.
+    m_link->virtualAdapter()->setSocketChooser([this] { return QString::fromLatin1(m_chipType->name); });
 
     VerifyBuiltInCatalogueOnce();
     buildToolbar();
@@ -142,8 +145,8 @@ void ProgrammerWindow::FormCreate()
     ClearFlashImage();
     ClearEepromImage();
     ClearConfigImage();
-    setChipPosition(5);
-    cbTipPic->setEditText(QStringLiteral("pic12f675"));
+    selectChip(DefaultChip());
+    cbTipPic->setEditText(QString::fromLatin1(DefaultChip().name));
 }
 
 void ProgrammerWindow::setChipPosition(int position)

@@ -25,11 +25,6 @@ void ProgrammerWindow::sdEraseWritePicClick() { EraseAndProgramChip(*m_operation
 void ProgrammerWindow::sbClearPicClick() { EraseChip(*m_operationHost, *m_link); }
 void ProgrammerWindow::sbReadTipPClick() { IdentifyChip(*m_operationHost, *m_link); }
 
-int ProgrammerWindow::operationChipPosition() const
-{
-    return m_chipPosition >= 0 ? m_chipPosition : m_lastListPosition;
-}
-
 void ProgrammerWindow::buildEraseQuestion()
 {
     const QRect status = edText1->geometry();

@@ -26,7 +26,7 @@ void WindowOperationHost::showOutcome(const ChipOutcome& outcome)
     if (const std::optional<QString> text = OutcomeStatusText(outcome))
         setStatus(*text);
 }
-int WindowOperationHost::chipTypePosition() const { return m_window.operationChipPosition(); }
+const ChipType* WindowOperationHost::chipType() const { return &m_window.chipInForce(); }
 
 bool WindowOperationHost::readFlashChecked() const { return m_window.cbRdFLfor->isChecked(); }
 QString WindowOperationHost::readFlashEndText() const { return m_window.meEndRdFL->hexText(); }
@@ -87,7 +87,7 @@ void WindowOperationHost::selectBandGap(int choice)
     }
 }
 
-void WindowOperationHost::selectChip(int position) { m_window.setChipPosition(position); }
+void WindowOperationHost::selectChip(const ChipType& chip) { m_window.selectChip(chip); }
 void WindowOperationHost::setChipBoxText(const QString& text) { m_window.cbTipPic->setEditText(text); }
 void WindowOperationHost::ShowConfigWord() { m_window.ShowConfigWord(); }
 

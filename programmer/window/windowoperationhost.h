@@ -21,7 +21,7 @@ public:
     void setDelayText(const QString& text) override;
     void setStatus(const QString& text) override;
     void showOutcome(const ChipOutcome& outcome) override;
-    int chipTypePosition() const override;
+    const ChipType* chipType() const override;
 
     bool readFlashChecked() const override;
     QString readFlashEndText() const override;
@@ -48,7 +48,7 @@ public:
     void setCalibrationOrigin(OriginColour colour) override;
     void setCalibrationText(const QString& text) override;
     void selectBandGap(int choice) override;
-    void selectChip(int position) override;
+    void selectChip(const ChipType& chip) override;
     void setChipBoxText(const QString& text) override;
     void ShowConfigWord() override;
 

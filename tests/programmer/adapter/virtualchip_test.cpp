@@ -15,18 +15,23 @@ const char* const kChipNames[] = {"pic16f876", "pic16f876a", "pic16f628", "pic16
                                   "pic12f675", "pic16f630", "pic16f676", "pic16f84a", "pic16f84"};
 
 // A link on port "sim" with the program's virtual adapter; each test puts a
-// chip type into the socket through the host's chip position.
+// chip into the socket by naming it, by its place in kChipNames.
 class VirtualChipTest : public ::testing::Test
 {
 protected:
     TestHost host;
     VirtualAdapter adapter;
     ProgrammingLink link{host, adapter};
+    QString socket;  // the chip the socket takes at the next open
 
-    VirtualChip& use(int position)
+    VirtualChipTest() { adapter.setSocketChooser([this] { return socket; }); }
+
+    VirtualChip& chipAt(int index) { return adapter.chip(QString::fromLatin1(kChipNames[index])); }
+
+    VirtualChip& use(int index)
     {
-        host.chipPosition = position;
-        VirtualChip& chip = adapter.chip(position);
+        socket = QString::fromLatin1(kChipNames[index]);
+        VirtualChip& chip = chipAt(index);
         chip.startTrace();
         return chip;
     }
@@ -60,10 +65,7 @@ protected:
         link.SendWord(word);
     }
     // The cycle times of the chip type in the socket, from its facts.
-    const CycleTimes& cycles() const
-    {
-        return ChipTable::kChipTypes.at(static_cast<std::size_t>(host.chipPosition)).cycles;
-    }
+    const CycleTimes& cycles() { return adapter.chip(socket).type().cycles; }
     static int Ms(std::chrono::milliseconds d) { return static_cast<int>(d.count()); }
 
     void eraseProgramCycle()
@@ -218,8 +220,8 @@ protected:
     {
         const int waitMs = wait.value_or(Ms(cycles().erase));
         loadConfiguration();
-        switch (ChipTable::kChipTypes[static_cast<std::size_t>(position)].erase) {
-        case EraseMethod::SetupPair:
+        switch (chipAt(position).type().erase) {
+        case VirtualChipType::Erase::SetupPair:
             increment(7);
             link.SendCommand(BulkEraseSetup1);
             link.SendCommand(BulkEraseSetup2);
@@ -229,13 +231,13 @@ protected:
             link.SendCommand(BulkEraseSetup2);
             link.WaitMs(waitMs);
             break;
-        case EraseMethod::BulkErase:
+        case VirtualChipType::Erase::BulkErase:
             link.SendCommand(BulkEraseProgramMemory);
             link.WaitMs(waitMs);
             link.SendCommand(BulkEraseDataMemory);
             link.WaitMs(waitMs);
             break;
-        case EraseMethod::ChipErase:
+        case VirtualChipType::Erase::ChipErase:
             link.SendCommand(ChipErase);
             link.WaitMs(waitMs);
             link.SendCommand(BeginEraseProgrammingCycle);
@@ -339,7 +341,7 @@ TEST_F(VirtualChipTest, EraseSequenceOfAnotherGroupDoesNotErase)
         EXPECT_EQ(readProgram(), 0x0123);
         link.CloseProgrammerDtrFirst();
     }
-    EXPECT_TRUE(adapter.chip(0).traceText().contains(QStringLiteral("09? 0B?")));
+    EXPECT_TRUE(chipAt(0).traceText().contains(QStringLiteral("09? 0B?")));
 }
 
 // --- cycles ----------------------------------------------------------------------------------
@@ -364,7 +366,7 @@ TEST_P(EveryChipType, CycleShorterThanTheChipsOwnTimeIsCut)
     chip.restoreFactoryState();
     ChipEvent::Clock::time_point now = ChipEvent::Clock::now();
     chip.setClock([&now] { return now; });
-    const ChipType& type = chip.type();
+    const VirtualChipType& type = chip.type();
     struct Cycle {
         const char* name;
         std::function<void()> start;
@@ -375,13 +377,13 @@ TEST_P(EveryChipType, CycleShorterThanTheChipsOwnTimeIsCut)
          cycles().eraseProgram},
         {"erase", [this, &type] {
              loadConfiguration();
-             if (type.erase == EraseMethod::SetupPair) {
+             if (type.erase == VirtualChipType::Erase::SetupPair) {
                  increment(7);
                  link.SendCommand(BulkEraseSetup1);
                  link.SendCommand(BulkEraseSetup2);
                  link.SendCommand(BeginEraseProgrammingCycle);
              } else {
-                 link.SendCommand(type.erase == EraseMethod::ChipErase ? ChipErase : BulkEraseProgramMemory);
+                 link.SendCommand(type.erase == VirtualChipType::Erase::ChipErase ? ChipErase : BulkEraseProgramMemory);
              }
          }, cycles().erase},
     };
@@ -566,7 +568,7 @@ TEST_F(VirtualChipTest, NoAdapterGivesNoLinkAndDropsTheLines)
     EXPECT_FALSE(adapter.isOpen());
     EXPECT_FALSE(adapter.rts());
     EXPECT_FALSE(adapter.dtr());
-    EXPECT_EQ(adapter.chip(5).traceText(), "on off") << "RTS rose for the delay time";
+    EXPECT_EQ(chipAt(5).traceText(), "on off") << "RTS rose for the delay time";
     adapter.setNoAdapter(false);
 }
 
@@ -608,17 +610,17 @@ TEST_F(VirtualChipTest, PulledAdapterFailsEveryCallFromThenOn)
 
 TEST_F(VirtualChipTest, SocketHoldsTheChipChosenWhenThePortOpens)
 {
-    host.chipPosition = 3;
+    socket = QString::fromLatin1(kChipNames[3]);
     open();
-    EXPECT_EQ(adapter.socketChip(), &adapter.chip(3));
-    host.chipPosition = 7;  // a change during the connection does not swap chips
-    EXPECT_EQ(adapter.socketChip(), &adapter.chip(3));
+    EXPECT_EQ(adapter.socketChip(), &chipAt(3));
+    socket = QString::fromLatin1(kChipNames[7]);  // a change during the connection does not swap chips
+    EXPECT_EQ(adapter.socketChip(), &chipAt(3));
     link.CloseProgrammer();
     open();
-    EXPECT_EQ(adapter.socketChip(), &adapter.chip(7));
+    EXPECT_EQ(adapter.socketChip(), &chipAt(7));
     link.CloseProgrammer();
 
-    host.chipPosition = -1;  // a typed chip name: no list position
+    socket.clear();  // no chip named: an empty socket
     open();
     EXPECT_EQ(adapter.socketChip(), nullptr);
     EXPECT_EQ(readProgram(), 0x3FFF);
@@ -633,10 +635,10 @@ TEST_F(VirtualChipTest, ChipKeepsItsMemoryAcrossConnections)
     load(LoadDataProgramMemory, 0x0777);
     eraseProgramCycle();
     link.CloseProgrammer();
-    host.chipPosition = 0;
+    socket = QString::fromLatin1(kChipNames[0]);
     open();
     link.CloseProgrammer();
-    host.chipPosition = 8;
+    socket = QString::fromLatin1(kChipNames[8]);
     open();
     EXPECT_EQ(readProgram(), 0x0777);
     link.CloseProgrammer();

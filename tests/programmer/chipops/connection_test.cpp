@@ -46,10 +46,9 @@ protected:
     // so reads, erases and programming all have words to move.
     VirtualChip& prepare(const OperationCase& operation)
     {
-        host.applyChip(operation.position);
+        VirtualChip& chip = use(operation.position);
         host.statuses.clear();
-        host.selectedChip = -1;
-        VirtualChip& chip = adapter.chip(operation.position);
+        host.selectedChip = nullptr;
         chip.restoreFactoryState();
         for (int w = 0; w < 0x40; ++w)
             chip.setProgramWord(w, static_cast<quint16>(0x1000 + w));
@@ -204,7 +203,7 @@ TEST_P(Refusals, OperationEndsWithTheReasonAndChangesNothing)
         EXPECT_EQ(host.memory.Origin(part), OriginColour::Black);
     EXPECT_FALSE(host.everShowedProgress);
     EXPECT_EQ(host.questionsAsked, 0);
-    EXPECT_EQ(host.selectedChip, -1);
+    EXPECT_EQ(host.selectedChip, nullptr);
     EXPECT_FALSE(link.ChipBusy());
     if (refusal.busy) {
         EXPECT_TRUE(adapter.isOpen()) << "the other program keeps its port";
@@ -272,7 +271,7 @@ TEST_P(PulledAdapter, OperationEndsAtOnceWithNoLinkAndKeepsTheImageAsItStands)
         EXPECT_FALSE(host.progressVisible);
         EXPECT_FALSE(host.addressVisible);
         EXPECT_FALSE(host.questionStanding);
-        EXPECT_EQ(host.selectedChip, -1) << "no chip applied from a broken identification";
+        EXPECT_EQ(host.selectedChip, nullptr) << "no chip applied from a broken identification";
 
         // Words read before the link went are in the image, the rest as it was.
         const QStringList after = Cells(host.memory, part);

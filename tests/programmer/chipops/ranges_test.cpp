@@ -120,12 +120,12 @@ TEST_F(ChipOpsTest, ProgrammingEndBeyondTheChipLeavesItsLowWordsAlone)
     EXPECT_EQ(host.statuses.last(), ru("Программа - в PIC`e"));
 }
 
-// A chip-type box without a list position (never the window's case: it
-// keeps the last chosen chip) names no erase sequence and no cycle.
+// Without a chip in force (never the window's case: it keeps the last
+// chosen chip) there is no erase sequence and no cycle.
 TEST_F(ChipOpsTest, OperationsThatNeedTheChipTypeDoNothingWithoutOne)
 {
     VirtualChip& chip = use(5);
-    host.position = -1;
+    host.chipInForce = nullptr;
     EraseChip(host, link);
     ProgramChip(host, link);
     EraseAndProgramChip(host, link);

@@ -32,7 +32,7 @@ struct TestOperationHost : OperationHost {
     QString delay = QStringLiteral("20");
     QStringList statuses;  // every text written to the status line, in order
     QList<ChipOutcome> outcomes;  // every outcome shown, in order
-    int position = 5;
+    const ChipType* chipInForce = &DefaultChip();
 
     // settings
     bool rdFL = true, rdEE = true;
@@ -54,7 +54,7 @@ struct TestOperationHost : OperationHost {
     OriginColour idOrigin = OriginColour::Black, calibrationOrigin = OriginColour::Black;
     QString calibrationText = QStringLiteral("80");
     int bandGapChoice = -1;
-    int selectedChip = -1;
+    const ChipType* selectedChip = nullptr;
     QString chipBoxText;
     int showConfigWordCalls = 0;
 
@@ -67,15 +67,13 @@ struct TestOperationHost : OperationHost {
     // Runs on every ProcessMessages: what the user does while the operation runs.
     std::function<void()> duringOperation;
 
-    explicit TestOperationHost(int chipPosition = 5) { applyChip(chipPosition); }
+    TestOperationHost() { applyChip(DefaultChip()); }
 
-    // The catalogue entry of a list position becomes the chip in force.
-    void applyChip(int chipPosition)
+    // A row of the chip table becomes the chip in force.
+    void applyChip(const ChipType& chip)
     {
-        position = chipPosition;
-        const auto family = FamilyForPosition(chipPosition);
-        if (family)
-            ParseFamilyText(FamilyTextLines(*family), description);
+        chipInForce = &chip;
+        ParseFamilyText(FamilyTextLines(QString::fromLatin1(chip.familyText)), description);
     }
 
     QString portName() const override { return port; }
@@ -89,7 +87,7 @@ struct TestOperationHost : OperationHost {
         if (const std::optional<QString> text = OutcomeStatusText(outcome))
             statuses << *text;
     }
-    int chipTypePosition() const override { return position; }
+    const ChipType* chipType() const override { return chipInForce; }
 
     bool readFlashChecked() const override { return rdFL; }
     QString readFlashEndText() const override { return endRdFL; }
@@ -124,10 +122,10 @@ struct TestOperationHost : OperationHost {
     void setCalibrationOrigin(OriginColour colour) override { calibrationOrigin = colour; }
     void setCalibrationText(const QString& text) override { calibrationText = text; }
     void selectBandGap(int choice) override { bandGapChoice = choice; }
-    void selectChip(int chipPosition) override
+    void selectChip(const ChipType& chip) override
     {
-        selectedChip = chipPosition;
-        applyChip(chipPosition);
+        selectedChip = &chip;
+        applyChip(chip);
         ++showConfigWordCalls;
     }
     void setChipBoxText(const QString& text) override { chipBoxText = text; }
@@ -164,14 +162,17 @@ protected:
     VirtualAdapter adapter;
     ProgrammingLink link{host, adapter};
 
-    // The chip of a list position in force and in the socket, traced.
-    VirtualChip& use(int position)
+    ChipOpsTest() { adapter.setSocketChooser([this] { return QString::fromLatin1(host.chipInForce->name); }); }
+
+    // The chip of a name (or a place in the chip table) in force and in the socket, traced.
+    VirtualChip& use(const QString& name)
     {
-        host.applyChip(position);
-        VirtualChip& chip = adapter.chip(position);
+        host.applyChip(ChipNamed(name));
+        VirtualChip& chip = adapter.chip(name);
         chip.startTrace();
         return chip;
     }
+    VirtualChip& use(int row) { return use(QString::fromLatin1(Chips()[std::size_t(row)].name)); }
 
     // The trace from the first command after the connection's power-up.
     QString traceOf(const VirtualChip& chip) const { return chip.traceText(); }

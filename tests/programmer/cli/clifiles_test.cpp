@@ -42,7 +42,7 @@ TEST_P(CliFileFaults, EndWithStatus2AndOneLineAndLeaveTheTarget)
 {
     const FileFault& c = GetParam();
     VirtualAdapter chips;
-    chips.chip(kPic12f675).setProgramWord(0, 0x2805);
+    chips.chip(ChipName(kPic12f675)).setProgramWord(0, 0x2805);
     const QByteArray oldState = SaveVirtualAdapterState(chips);
     const QByteArray oldOutput = ":00000001FF\r\n";
     const FaultyTarget faulty(c.fault, dir.path(), c.file == Written::ReadOutput ? "out.hex" : "state.txt",

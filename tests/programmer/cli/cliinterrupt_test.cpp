@@ -108,8 +108,8 @@ TEST_F(Interrupt, DuringProgrammingKeepsWhatWasWrittenAndNothingMore)
     EXPECT_TRUE(run.err.contains(ru("Запись Flash прервана\n"))) << run.err.toStdString();
     VirtualAdapter after;
     loadState(after);
-    EXPECT_EQ(after.chip(kPic16f628a).programWord(0), 0x2800) << "the first word was written";
-    EXPECT_EQ(after.chip(kPic16f628a).programWord(0x3FF), 0x3FFF) << "the last was not";
+    EXPECT_EQ(after.chip(ChipName(kPic16f628a)).programWord(0), 0x2800) << "the first word was written";
+    EXPECT_EQ(after.chip(ChipName(kPic16f628a)).programWord(0x3FF), 0x3FFF) << "the last was not";
 }
 
 TEST_F(Interrupt, SecondOneEndsAtOnceWithoutFinishingTheCommand)

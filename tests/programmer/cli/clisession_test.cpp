@@ -29,7 +29,7 @@ protected:
     {
         const CliParse parse = ParseCliArguments(arguments + QStringList{QStringLiteral("--port"), QStringLiteral("sim")});
         EXPECT_TRUE(parse.request.has_value()) << parse.error.toStdString();
-        adapter.insertChip(parse.request->chipPosition.value_or(kPic12f675));
+        adapter.insertChip(QString::fromLatin1(parse.request->chip != nullptr ? parse.request->chip->name : "pic12f675"));
         return RunCliCommand(*parse.request, environment);
     }
 
@@ -41,7 +41,7 @@ TEST_F(Session, AChipThatWillNotEraseEndsWithStatus1)
     writeFile(QStringLiteral("small.hex"), kSmallHexFile);
     for (const QStringList& command : {QStringList{QStringLiteral("erase"), QStringLiteral("--yes")},
                                        QStringList{QStringLiteral("erase-program"), path(QStringLiteral("small.hex"))}}) {
-        VirtualChip& chip = adapter.chip(kPic16f628);
+        VirtualChip& chip = adapter.chip(ChipName(kPic16f628));
         chip.setProgramWord(0, 0x0000);
         chip.setEraseHasNoEffect(true);
         shown.clear();
@@ -75,10 +75,10 @@ TEST_P(EraseQuestion, AtATerminalIsAskedOnceTheLinkIsConfirmed)
         EXPECT_TRUE(adapter.rts()) << "asked with the target in program mode, as the window asks";
         return GetParam().answer;
     };
-    adapter.chip(kPic12f675).setProgramWord(0, 0x2805);
+    adapter.chip(ChipName(kPic12f675)).setProgramWord(0, 0x2805);
     EXPECT_EQ(run({QStringLiteral("erase")}), GetParam().exitCode);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(adapter.chip(kPic12f675).programWord(0), GetParam().wordAfter);
+    EXPECT_EQ(adapter.chip(ChipName(kPic12f675)).programWord(0), GetParam().wordAfter);
     EXPECT_FALSE(adapter.isOpen());
 }
 
@@ -112,8 +112,8 @@ TEST_P(EarlyInterrupt, WhileTheConnectionOpensLeavesTheChipUntouched)
         if (argument.endsWith(QStringLiteral(".hex")))
             argument = path(argument);
     }
-    const int position = arguments.contains(QStringLiteral("-c")) ? int(ChipTypeNames().indexOf(arguments.last())) : int(kPic12f675);
-    VirtualChip& chip = adapter.chip(position);
+    const int position = arguments.contains(QStringLiteral("-c")) ? int(ChipNames().indexOf(arguments.last())) : int(kPic12f675);
+    VirtualChip& chip = adapter.chip(ChipName(position));
     chip.setProgramWord(0, 0x1234);
     chip.setEepromByte(0, 0x42);
     int connections = 0;
@@ -187,10 +187,10 @@ TEST_P(LostLink, MidOperationEndsWithNoLinkAndStatus3)
         if (argument.endsWith(QStringLiteral(".hex")))
             argument = path(argument);
     }
-    adapter.chip(kPic12f675).startTrace();
+    adapter.chip(ChipName(kPic12f675)).startTrace();
     adapter.pullAfterCalls(300);
     EXPECT_EQ(run(arguments), kExitNoLink) << shown.toStdString();
-    const QString decoded = adapter.chip(kPic12f675).traceText();
+    const QString decoded = adapter.chip(ChipName(kPic12f675)).traceText();
     EXPECT_TRUE(adapter.pulled() && decoded.contains(QRegularExpression(QStringLiteral("^on [0-9A-F<>]"))))
         << "the adapter went during the operation: " << decoded.toStdString();
     EXPECT_EQ(lines().last(), ru("Нет связи"));

@@ -6,6 +6,7 @@
 
 #include "programmer/adapter/virtualadapter.h"
 #include "programmer/adapter/virtualadapterstate.h"
+#include "programmer/catalogue/chiptable.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -22,7 +23,7 @@ inline QString ru(const char* text) { return QString::fromUtf8(text); }
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
-// Chip-type list positions.
+// Rows of the chip table, which the chip box lists in this order.
 enum ChipPosition : int {
     kPic16f876 = 0,
     kPic16f876a = 1,
@@ -32,6 +33,12 @@ enum ChipPosition : int {
     kPic12f675 = 5,
     kPic16f84 = 9,
 };
+
+// The name of a row: what --chip and the virtual adapter know the chip by.
+inline QString ChipName(int position)
+{
+    return QString::fromLatin1(Chips()[std::size_t(position)].name);
+}
 
 struct CliRun {
     int exitCode = -1;

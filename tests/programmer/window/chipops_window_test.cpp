@@ -44,7 +44,7 @@ protected:
     }
 
     VirtualAdapter& adapter() { return *window->programmingLink().virtualAdapter(); }
-    VirtualChip& chip(int position) { return adapter().chip(position); }
+    VirtualChip& chip(int position) { return adapter().chip(QString::fromLatin1(ProgrammerWindow::ChipAtBoxPosition(position)->name)); }
 
     // Runs `action` once when the address field first shows `address`.
     void whenAddressShows(const QString& address, std::function<void()> action)

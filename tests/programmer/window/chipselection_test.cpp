@@ -153,7 +153,7 @@ TEST_F(ChipSelection, typedTextGetsNoListPositionWhenTheBoxIsLeft)
     pressAndRelease(Qt::Key_Return);
     pressAndRelease(Qt::Key_Tab);
     EXPECT_EQ(window->chipPosition(), -1);
-    EXPECT_EQ(window->operationChipPosition(), 7);
+    EXPECT_EQ(&window->chipInForce(), ProgrammerWindow::ChipAtBoxPosition(7));
     EXPECT_EQ(window->cbTipPic->currentText(), "pic12f629");
     EXPECT_EQ(window->lbSizeFL->text(), "FL=1024");
 }
