@@ -9,8 +9,7 @@
 
 #include "common/hextext.h"
 #include "programmer/adapter/programminglink.h"
-#include "programmer/catalogue/catalogueparser.h"
-#include "programmer/catalogue/cataloguetexts.h"
+#include "programmer/catalogue/chiptable.h"
 #include "programmer/chipops/chipoperations.h"
 #include "programmer/image/hexreader.h"
 
@@ -30,35 +29,16 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 7;
 constexpr int kWords = 256;
 
-// The operations' settings as plain values, the window's defaults.
+// The operations' host with nothing but an image and the last status.
 struct BareOperationHost final : OperationHost {
-    ChipDescription description;
     MemoryImage memory;
-    HexRangeTexts ranges;
     QString lastStatus;
-
-    BareOperationHost() { ParseFamilyText(FamilyTextLines(QString::fromLatin1(DefaultChip().familyText)), description); }
 
     QString portName() const override { return QStringLiteral("sim"); }
     QString delayText() const override { return QStringLiteral("20"); }
     void setDelayText(const QString&) override {}
     void setStatus(const QString& text) override { lastStatus = text; }
     void showOutcome(const ChipOutcome& outcome) override { lastStatus = OutcomeStatusText(outcome).value_or(lastStatus); }
-    const ChipType* chipType() const override { return &DefaultChip(); }
-    bool readFlashChecked() const override { return true; }
-    QString readFlashEndText() const override { return QStringLiteral("03FF"); }
-    bool readEepromChecked() const override { return true; }
-    QString readEepromEndText() const override { return QStringLiteral("7F"); }
-    bool programFlashChecked() const override { return true; }
-    QString programFlashBeginText() const override { return ranges.begFL; }
-    QString programFlashEndText() const override { return ranges.endFL; }
-    bool programEepromChecked() const override { return true; }
-    QString programEepromBeginText() const override { return ranges.begEE; }
-    QString programEepromEndText() const override { return ranges.endEE; }
-    bool programIdChecked() const override { return true; }
-    bool programConfigChecked() const override { return true; }
-    QString modeCaption() const override { return QStringLiteral("Pgm"); }
-    const ChipDescription& chip() const override { return description; }
     MemoryImage& image() override { return memory; }
     void setProgressVisible(bool) override {}
     void setProgress(int) override {}
@@ -117,11 +97,13 @@ double ProgramInProcess(const QString& file, QString& status)
     VirtualAdapter adapter;
     ProgrammingLink link(host, adapter);
     const HexFileLoad load = ReadHexFile(host.memory, file);
-    host.ranges = RangeTextsAfterLoad(load.result);
+    ProgramRequest request;
+    request.chip = &DefaultChip();
+    request.flash = AddressRange{load.result.lowestFlashByte / 2, load.result.highestFlashByte / 2};
     ChipIdentity identity;
     if (!ReadChipIdentity(host, link, false, identity).completed())
         return -1;
-    ProgramChip(host, link);
+    ProgramChip(host, link, request);
     const double elapsed = Milliseconds(Clock::now() - start);
     status = host.lastStatus;
     return elapsed;

@@ -9,6 +9,7 @@
 
 #include "programmer/adapter/programminglink.h"
 #include "programmer/chipops/chipoutcome.h"
+#include "programmer/chipops/chiprequest.h"
 #include "programmer/chipops/operationhost.h"
 
 #include <array>
@@ -37,17 +38,17 @@ ChipOutcome ReadChipIdentity(OperationHost& host, ProgrammingLink& link, bool wi
                              ChipIdentity& identity);
 
 // Reading the chip (F6): Flash, configuration area and EEPROM into the image.
-ChipOutcome ReadChip(OperationHost& host, ProgrammingLink& link);
+ChipOutcome ReadChip(OperationHost& host, ProgrammingLink& link, const ReadRequest& request);
 
 // Chip erase and blank check (F8), after the user's answer to the erase
 // question; keeps the calibration word and band-gap bits on the chips that
 // have them.
-ChipOutcome EraseChip(OperationHost& host, ProgrammingLink& link);
+ChipOutcome EraseChip(OperationHost& host, ProgrammingLink& link, const ChipType& chip);
 
 // Programming and verify (F5) of the Flash range, EEPROM range, ID words and
 // configuration word.
-ChipOutcome ProgramChip(OperationHost& host, ProgrammingLink& link);
+ChipOutcome ProgramChip(OperationHost& host, ProgrammingLink& link, const ProgramRequest& request);
 
 // Erase, blank check, then programming and verify, in one connection and
 // without a question.
-ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link);
+ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link, const ProgramRequest& request);

@@ -54,7 +54,7 @@ OperationSteps::Outcome SaveCalibration(OperationHost& host, OperationSteps& ste
     const std::optional<quint16> word = steps.readProgramWord();
     if (!word)
         return steps.stopForLostConnection();
-    const int cellAddress = host.chip().OscCalAddress;
+    const int cellAddress = kCalibrationWordAddress;
     const KeptCalibration kept = CalibrationToKeep(*word, host.image().FlashCell(cellAddress));
     const OriginColour origin = kept.fromChip ? OriginColour::Blue : OriginColour::Black;
     if (kept.fromChip)
@@ -87,7 +87,7 @@ OperationSteps::Outcome RestoreCalibration(OperationHost& host, OperationSteps& 
             return steps.stopForLostConnection();
         steps.showUnit(i, kWalkToCalibrationWord);
     }
-    const auto calibration = static_cast<quint16>(HexToWord(host.image().FlashCell(host.chip().OscCalAddress)));
+    const auto calibration = static_cast<quint16>(HexToWord(host.image().FlashCell(kCalibrationWordAddress)));
     steps.loadProgramWord(calibration);
     steps.eraseProgramCycle();
     const std::optional<quint16> calibrationRead = steps.readProgramWord();
@@ -104,21 +104,18 @@ OperationSteps::Outcome RestoreCalibration(OperationHost& host, OperationSteps& 
     const std::optional<quint16> configRead = steps.readProgramWord();
     if (!configRead)
         return steps.stopForLostConnection();
-    if (!steps.configWordMatches(config, *configRead))
+    if (!ConfigWordMatches(steps.chip(), config, *configRead))
         return steps.stopVerifyFailed(Location::RestoredConfigWord, 0x2007, config, *configRead);
     return OperationSteps::Outcome::Completed;
 }
 } // namespace
 
-ChipOutcome EraseChip(OperationHost& host, ProgrammingLink& link)
+ChipOutcome EraseChip(OperationHost& host, ProgrammingLink& link, const ChipType& chip)
 {
-    // Without a chip there is no erase sequence.
-    if (host.chipType() == nullptr)
-        return ChipOutcome::Of(ChipOperation::Erase, ChipOutcome::Kind::NotStarted);
     ChipBusyClaim claim(link);
     if (!claim)
         return ChipOutcome::Of(ChipOperation::Erase, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Erase);
+    OperationSteps steps(host, link, ChipOperation::Erase, &chip);
     if (!link.OpenProgrammer()) {
         steps.stop(FailedOpenOutcome(ChipOperation::Erase, link, host.portName()));
         return steps.stoppedWith();
@@ -128,8 +125,7 @@ ChipOutcome EraseChip(OperationHost& host, ProgrammingLink& link)
             steps.stop(ChipOutcome::Kind::Cancelled);  // the status line cleared
             return steps.stoppedWith();
         }
-        // Read afresh: the chip may have been changed while the question stood.
-        const bool calibrationChip = host.chipType()->hasCalibration;
+        const bool calibrationChip = chip.hasCalibration;
         if (calibrationChip && SaveCalibration(host, steps) == OperationSteps::Outcome::Stopped)
             return steps.stoppedWith();
         if (steps.checkBeforeChange() == OperationSteps::Outcome::Stopped)

@@ -18,7 +18,7 @@ ChipOutcome IdentifyChip(OperationHost& host, ProgrammingLink& link)
     if (!claim)
         return ChipOutcome::Of(ChipOperation::Identify, ChipOutcome::Kind::NotStarted);
     host.setStatus(QString());
-    OperationSteps steps(host, link, ChipOperation::Identify);
+    OperationSteps steps(host, link, ChipOperation::Identify, nullptr);
     if (!link.OpenProgrammer()) {
         steps.stop(FailedOpenOutcome(ChipOperation::Identify, link, host.portName()));
         return steps.stoppedWith();
@@ -62,7 +62,7 @@ ChipOutcome ReadChipIdentity(OperationHost& host, ProgrammingLink& link, bool wi
     ChipBusyClaim claim(link);
     if (!claim)
         return ChipOutcome::Of(ChipOperation::Identify, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Identify);
+    OperationSteps steps(host, link, ChipOperation::Identify, nullptr);
     if (!link.OpenProgrammer()) {
         steps.stop(FailedOpenOutcome(ChipOperation::Identify, link, host.portName()));
         return steps.stoppedWith();

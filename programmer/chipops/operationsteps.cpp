@@ -10,7 +10,6 @@ using namespace ProgCmd;
 namespace {
 constexpr quint16 kBlankWord = 0x3FFF;
 constexpr int kConfigWordIndex = 7;
-constexpr int kIdWords = 6;                // 0x2000..0x2005 written; 0x2006 is the device ID
 constexpr int kAddressDisplayStep = 16;
 
 const QString kWriteEeprom = QString::fromUtf8("Запись EEprom");
@@ -57,20 +56,16 @@ OperationSteps::Outcome OperationSteps::checkBeforeChange()
     return Outcome::Completed;
 }
 
-std::optional<AddressRange> ProgrammingRange(const QString& beginText, const QString& endText, int chipCells,
-                                             int imageCells)
+std::optional<AddressRange> RangeInside(const std::optional<AddressRange>& range, int cells)
 {
-    const int start = HexToWord(beginText);
-    const int end = std::min({HexToWord(endText), chipCells - 1, imageCells - 1});
-    if (start < 0 || start > end)
+    if (!range || range->first < 0 || range->first > range->last || range->first >= cells)
         return std::nullopt;
-    return AddressRange{start, end};
+    return AddressRange{range->first, std::min(range->last, cells - 1)};
 }
 
-int ReadLastAddress(const QString& endText, int imageCells)
+bool ConfigWordMatches(const ChipType& chip, quint16 written, quint16 readBack)
 {
-    const int last = HexToWord(endText);
-    return last < 0 ? -1 : std::min(last, imageCells - 1);
+    return (written & chip.configBits) == (readBack & chip.configBits);
 }
 
 int ProgressPercent(int i, int n)
@@ -112,25 +107,24 @@ OperationSteps::Outcome OperationSteps::walk(int count, int divisor, ChipOutcome
     return Outcome::Completed;
 }
 
-OperationSteps::Outcome OperationSteps::programFlash()
+OperationSteps::Outcome OperationSteps::programFlash(const ProgramRequest& request)
 {
     const std::optional<AddressRange> range =
-        ProgrammingRange(m_host.programFlashBeginText(), m_host.programFlashEndText(), m_host.chip().FlashWords,
-                         MemoryImage::kFlashWords);
+        RangeInside(request.flash, std::min(chip().flashWords, MemoryImage::kFlashWords));
     m_host.clearAbortRequested();
-    if (!m_host.programFlashChecked() || !range)
+    if (!range)
         return Outcome::Completed;
-    if (walk(range->start, range->end, Stage::WritingFlash) == Outcome::Stopped)
+    if (walk(range->first, range->last, Stage::WritingFlash) == Outcome::Stopped)
         return Outcome::Stopped;
-    for (int j = range->start; j <= range->end; ++j) {
+    for (int j = range->first; j <= range->last; ++j) {
         const auto w = static_cast<quint16>(HexToWord(m_host.image().FlashCell(j)));
         // A location left alone is neither read nor written.
-        const std::optional<quint16> r = m_host.writesFlashWord(j) ? readProgramWord() : w;
+        const std::optional<quint16> r = request.writesFlashWord(j) ? readProgramWord() : w;
         if (!r)
             return stopForLostConnection();
         if (*r != w) {
             loadProgramWord(w);
-            runProgrammingCycle();
+            runProgrammingCycle(request.mode);
             const std::optional<quint16> v = readProgramWord();
             if (!v)
                 return stopForLostConnection();
@@ -140,7 +134,7 @@ OperationSteps::Outcome OperationSteps::programFlash()
         increment();
         if (connectionLost())
             return stopForLostConnection();
-        showUnit(j, range->end);
+        showUnit(j, range->last);
         m_host.ProcessMessages();
         if (m_host.abortRequested())
             return stopInterrupted(Stage::WritingFlash);
@@ -148,29 +142,28 @@ OperationSteps::Outcome OperationSteps::programFlash()
     return Outcome::Completed;
 }
 
-OperationSteps::Outcome OperationSteps::programEeprom()
+OperationSteps::Outcome OperationSteps::programEeprom(const ProgramRequest& request)
 {
     const std::optional<AddressRange> range =
-        ProgrammingRange(m_host.programEepromBeginText(), m_host.programEepromEndText(), m_host.chip().EepromBytes,
-                         MemoryImage::kEepromBytes);
-    if (!m_host.programEepromChecked() || !range)
+        RangeInside(request.eeprom, std::min(chip().eepromBytes, MemoryImage::kEepromBytes));
+    if (!range)
         return Outcome::Completed;
     m_link.RestartProgramMode(ClearOrder::DtrFirst);
     if (connectionLost())
         return stopForLostConnection();
     m_host.setStatus(kWriteEeprom);
     m_host.setProgress(0);
-    if (walk(range->start, range->end, Stage::WritingEeprom) == Outcome::Stopped)
+    if (walk(range->first, range->last, Stage::WritingEeprom) == Outcome::Stopped)
         return Outcome::Stopped;
-    for (int j = range->start; j <= range->end; ++j) {
+    for (int j = range->first; j <= range->last; ++j) {
         const quint8 b = HexToByte(m_host.image().EepromCell(j));
-        const std::optional<quint8> r = m_host.writesEepromByte(j) ? readDataByte() : b;
+        const std::optional<quint8> r = request.writesEepromByte(j) ? readDataByte() : b;
         if (!r)
             return stopForLostConnection();
         if (*r != b) {
             m_link.SendCommand(LoadDataDataMemory);
             m_link.SendWord(b);
-            runProgrammingCycle();
+            runProgrammingCycle(request.mode);
             const std::optional<quint8> v = readDataByte();
             if (!v)
                 return stopForLostConnection();
@@ -180,7 +173,7 @@ OperationSteps::Outcome OperationSteps::programEeprom()
         increment();
         if (connectionLost())
             return stopForLostConnection();
-        showUnit(j, range->end);
+        showUnit(j, range->last);
         m_host.ProcessMessages();
         if (m_host.abortRequested())
             return stopInterrupted(Stage::WritingEeprom);
@@ -189,14 +182,14 @@ OperationSteps::Outcome OperationSteps::programEeprom()
 }
 
 // ID words and the configuration word. Esc is not polled here.
-OperationSteps::Outcome OperationSteps::programConfigArea()
+OperationSteps::Outcome OperationSteps::programConfigArea(const ProgramRequest& request)
 {
     loadConfiguration();
     for (int n = 0; n < kIdWords; ++n) {
-        if (m_host.programIdChecked() && m_host.writesIdWord(n)) {
+        if (request.ids && request.writesIdWord(n)) {
             const auto w = static_cast<quint16>(HexToWord(m_host.image().ConfigCell(n)));
             loadProgramWord(w);
-            runProgrammingCycle();
+            runProgrammingCycle(request.mode);
             const std::optional<quint16> r = readProgramWord();
             if (!r)
                 return stopForLostConnection();
@@ -205,7 +198,7 @@ OperationSteps::Outcome OperationSteps::programConfigArea()
         }
         increment();
     }
-    if (m_host.programConfigChecked()) {
+    if (request.config) {
         increment();  // 0x2007
         const QString cell = m_host.image().ConfigCell(kConfigWordIndex);
         const auto w = static_cast<quint16>(HexToWord(cell));
@@ -214,7 +207,7 @@ OperationSteps::Outcome OperationSteps::programConfigArea()
         const std::optional<quint16> r = readProgramWord();
         if (!r)
             return stopForLostConnection();
-        if (!configWordMatches(w, *r)) {
+        if (!ConfigWordMatches(chip(), w, *r)) {
             ChipOutcome failed = ChipOutcome::VerifyFailedAt(m_operation, Location::ConfigWord, 0x2007, w, *r);
             failed.writtenCell = cell;
             return stop(failed);
@@ -225,19 +218,11 @@ OperationSteps::Outcome OperationSteps::programConfigArea()
     return Outcome::Completed;
 }
 
-bool OperationSteps::configWordMatches(quint16 written, quint16 readBack) const
+// The cycle the chip offers for the mode asked for, with its wait.
+void OperationSteps::runProgrammingCycle(ProgrammingMode mode)
 {
-    const auto covered = static_cast<quint16>(m_host.chip().ImplementedConfigBits());
-    return (written & covered) == (readBack & covered);
-}
-
-// The chip and the mode are read afresh for every word, and with them the wait.
-void OperationSteps::runProgrammingCycle()
-{
-    const ChipType& chip = *m_host.chipType();
-    const ProgrammingMode mode =
-        m_host.modeCaption() == QStringLiteral("Pgm") ? ProgrammingMode::Pgm : ProgrammingMode::ErsPgm;
-    switch (CycleFor(chip, mode)) {
+    const ChipType& chip = this->chip();
+    switch (CycleFor(chip, ModeFor(chip, mode))) {
     case ProgrammingCycle::EraseProgram:
         eraseProgramCycle();
         break;
@@ -255,9 +240,8 @@ void OperationSteps::runProgrammingCycle()
 
 void OperationSteps::eraseSequence()
 {
-    const ChipType& chip = *m_host.chipType();
-    const int eraseMs = chip.waits.eraseMs;
-    switch (chip.erase) {
+    const int eraseMs = chip().waits.eraseMs;
+    switch (chip().erase) {
     case EraseMethod::SetupPair:
         increment(7);  // 0x2007
         m_link.SendCommand(BulkEraseSetup1);
@@ -341,5 +325,5 @@ void OperationSteps::loadProgramWord(quint16 word)
 void OperationSteps::eraseProgramCycle()
 {
     m_link.SendCommand(BeginEraseProgrammingCycle);
-    m_link.WaitMs(m_host.chipType()->waits.eraseProgramMs);
+    m_link.WaitMs(chip().waits.eraseProgramMs);
 }

@@ -6,30 +6,15 @@
 // (chipoperations.h) strings these together in its own order.
 
 #include "programmer/adapter/programminglink.h"
+#include "programmer/chipops/chiprequest.h"
 #include "programmer/chipops/operationhost.h"
 
 #include <optional>
 
-// A range of word or byte addresses, both ends included: start <= end, and
-// start equal to end is one word or byte.
-struct AddressRange {
-    int start;
-    int end;
-};
-
-// The range a programming part works on, from its two fields. None when the
-// part is skipped: start above end, or a field that converts to a negative
-// address (an unfilled place). An end beyond the chip's memory (or
-// the image) is brought down to its last address: the chip's address counter
-// wraps, so words past the end would overwrite the chip's low words.
-std::optional<AddressRange> ProgrammingRange(const QString& beginText, const QString& endText,
-                                             int chipCells, int imageCells);
-
-// The last address a read goes to, from its limit field: -1 when the field
-// converts to a negative number (the part is skipped); otherwise at most the
-// image's last cell, since nothing beyond it could be stored. Below that the
-// read follows the field even beyond the chip's memory (the chip wraps).
-int ReadLastAddress(const QString& endText, int imageCells);
+// A range brought inside a memory of `cells` locations: the chip's address
+// counter wraps, so words past its end would overwrite its low words. None
+// when nothing of the range lies inside.
+std::optional<AddressRange> RangeInside(const std::optional<AddressRange>& range, int cells);
 
 // i x 100 / n; a one-unit range (n = 0) is complete after its unit: 100.
 int ProgressPercent(int i, int n);
@@ -37,11 +22,16 @@ int ProgressPercent(int i, int n);
 // The outcome of an open that failed, from the link's failure.
 ChipOutcome FailedOpenOutcome(ChipOperation operation, const ProgrammingLink& link, const QString& portName);
 
+// Whether a configuration word read back matches the word written on the
+// bits the chip stores: a chip reads its unimplemented bits as fixed values
+// whatever was written.
+bool ConfigWordMatches(const ChipType& chip, quint16 written, quint16 readBack);
+
 class OperationSteps
 {
 public:
-    OperationSteps(OperationHost& host, ProgrammingLink& link, ChipOperation operation)
-        : m_host(host), m_link(link), m_operation(operation)
+    OperationSteps(OperationHost& host, ProgrammingLink& link, ChipOperation operation, const ChipType* chip)
+        : m_host(host), m_link(link), m_operation(operation), m_chip(chip)
     {
     }
 
@@ -78,10 +68,10 @@ public:
     Outcome walk(int count, int divisor, ChipOutcome::Stage abortStage);
 
     // Programming and verify of the image's Flash range, EEPROM range and
-    // configuration area, each as its check box says.
-    Outcome programFlash();
-    Outcome programEeprom();
-    Outcome programConfigArea();
+    // configuration area, as the request says.
+    Outcome programFlash(const ProgramRequest& request);
+    Outcome programEeprom(const ProgramRequest& request);
+    Outcome programConfigArea(const ProgramRequest& request);
 
     // The connection ended early: the operation stops where it is.
     bool connectionLost() const { return m_link.ConnectionLost(); }
@@ -102,16 +92,15 @@ public:
     // The check after an erase: program mode restarted and word 0 read
     // blank. Stops with no link, or with "not blank".
     Outcome checkWordZeroBlank();
-    // Compares a configuration word read back with the image's word on the
-    // bits the chip's configuration fields cover: a chip reads its
-    // unimplemented bits as fixed values whatever was written.
-    bool configWordMatches(quint16 written, quint16 readBack) const;
+
+    const ChipType& chip() const { return *m_chip; }
 
 private:
-    void runProgrammingCycle();
+    void runProgrammingCycle(ProgrammingMode mode);
 
     OperationHost& m_host;
     ProgrammingLink& m_link;
     ChipOperation m_operation;
+    const ChipType* m_chip;
     ChipOutcome m_stoppedWith;
 };

@@ -6,33 +6,27 @@ const QString kWriteFlash = QString::fromUtf8("Запись Flash");
 const QString kErasing = QString::fromUtf8("Стирание PIC");
 
 // Flash, EEPROM, then the configuration area; a failure, Esc or a lost link ends it.
-ChipOutcome ProgramAllParts(OperationSteps& steps)
+ChipOutcome ProgramAllParts(OperationSteps& steps, const ProgramRequest& request)
 {
-    if (steps.programFlash() == OperationSteps::Outcome::Stopped)
+    if (steps.programFlash(request) == OperationSteps::Outcome::Stopped)
         return steps.stoppedWith();
-    if (steps.programEeprom() == OperationSteps::Outcome::Stopped)
+    if (steps.programEeprom(request) == OperationSteps::Outcome::Stopped)
         return steps.stoppedWith();
-    if (steps.programConfigArea() == OperationSteps::Outcome::Stopped)
+    if (steps.programConfigArea(request) == OperationSteps::Outcome::Stopped)
         return steps.stoppedWith();
     return steps.complete();
 }
-
-// Nothing runs without a chip in the chip-type box: no erase sequence, no
-// programming cycle.
-bool ChipChosen(const OperationHost& host)
-{
-    return host.chipType() != nullptr;
-}
 } // namespace
 
-ChipOutcome ProgramChip(OperationHost& host, ProgrammingLink& link)
+// Nothing runs without a chip: no erase sequence, no programming cycle.
+ChipOutcome ProgramChip(OperationHost& host, ProgrammingLink& link, const ProgramRequest& request)
 {
-    if (!ChipChosen(host))
+    if (request.chip == nullptr)
         return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
     ChipBusyClaim claim(link);
     if (!claim)
         return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Program);
+    OperationSteps steps(host, link, ChipOperation::Program, request.chip);
     if (!link.OpenProgrammer()) {
         steps.stop(FailedOpenOutcome(ChipOperation::Program, link, host.portName()));
         return steps.stoppedWith();
@@ -41,20 +35,20 @@ ChipOutcome ProgramChip(OperationHost& host, ProgrammingLink& link)
     steps.showProgressDisplays();
     const ChipOutcome outcome = steps.checkBeforeChange() == OperationSteps::Outcome::Stopped
         ? steps.stoppedWith()
-        : ProgramAllParts(steps);
+        : ProgramAllParts(steps, request);
     link.CloseProgrammer();
     steps.hideProgressDisplays();
     return outcome;
 }
 
-ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link)
+ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link, const ProgramRequest& request)
 {
-    if (!ChipChosen(host))
+    if (request.chip == nullptr)
         return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
     ChipBusyClaim claim(link);
     if (!claim)
         return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Program);
+    OperationSteps steps(host, link, ChipOperation::Program, request.chip);
     if (!link.OpenProgrammer()) {
         steps.stop(FailedOpenOutcome(ChipOperation::Program, link, host.portName()));
         return steps.stoppedWith();
@@ -72,7 +66,7 @@ ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link)
         host.setStatus(kWriteFlash);
         steps.showProgressDisplays();
         // Word 0 was read without moving the address: programming starts at 0.
-        return ProgramAllParts(steps);
+        return ProgramAllParts(steps, request);
     }();
     link.CloseProgrammer();
     steps.hideProgressDisplays();

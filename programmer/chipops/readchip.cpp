@@ -3,6 +3,8 @@
 #include "programmer/chipops/chipoperations.h"
 #include "programmer/chipops/operationsteps.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int kConfigAreaWords = 8;
 
@@ -13,10 +15,17 @@ const QString kReadEeprom = QString::fromUtf8("Чтение EEprom");
 using PartOutcome = OperationSteps::Outcome;
 using Stage = ChipOutcome::Stage;
 
-PartOutcome ReadFlash(OperationHost& host, OperationSteps& steps)
+// Nothing beyond the image's last cell can be stored; below that the read
+// goes where it is asked, also beyond the chip's memory (its address wraps).
+int ReadLast(int last, int imageCells)
+{
+    return std::min(last, imageCells - 1);
+}
+
+PartOutcome ReadFlash(OperationHost& host, OperationSteps& steps, int flashLast)
 {
     host.setStatus(kReadFlash);
-    const int last = ReadLastAddress(host.readFlashEndText(), MemoryImage::kFlashWords);
+    const int last = ReadLast(flashLast, MemoryImage::kFlashWords);
     host.image().SetOrigin(ImagePart::Flash, OriginColour::Blue);
     for (int i = 0; i <= last; ++i) {
         const std::optional<quint16> word = steps.readProgramWord();
@@ -49,16 +58,15 @@ PartOutcome ReadConfigArea(OperationHost& host, OperationSteps& steps)
     }
     host.setIdOrigin(OriginColour::Blue);
     host.ShowConfigWord();
-    const ChipDescription& chip = host.chip();
-    if (chip.HasOscCal) {
+    if (steps.chip().hasCalibration) {
         // The low byte of the calibration word, as read now or as the image held it.
         host.setCalibrationOrigin(OriginColour::Blue);
-        host.setCalibrationText(CalibrationByteText(host.image().FlashCell(chip.OscCalAddress)));
+        host.setCalibrationText(CalibrationByteText(host.image().FlashCell(kCalibrationWordAddress)));
     }
     return steps.connectionLost() ? steps.stopForLostConnection() : PartOutcome::Completed;
 }
 
-PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationSteps& steps)
+PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationSteps& steps, int eepromLast)
 {
     host.image().SetOrigin(ImagePart::Eeprom, OriginColour::Blue);
     link.RestartProgramMode(ClearOrder::RtsFirst);
@@ -66,7 +74,7 @@ PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationStep
         return steps.stopForLostConnection();
     host.setStatus(kReadEeprom);
     host.setProgress(0);  // a new part
-    const int last = ReadLastAddress(host.readEepromEndText(), MemoryImage::kEepromBytes);
+    const int last = ReadLast(eepromLast, MemoryImage::kEepromBytes);
     for (int i = 0; i <= last; ++i) {
         const std::optional<quint8> byte = steps.readDataByte();
         if (!byte)
@@ -84,12 +92,14 @@ PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationStep
 }
 } // namespace
 
-ChipOutcome ReadChip(OperationHost& host, ProgrammingLink& link)
+ChipOutcome ReadChip(OperationHost& host, ProgrammingLink& link, const ReadRequest& request)
 {
+    if (request.chip == nullptr)
+        return ChipOutcome::Of(ChipOperation::Read, ChipOutcome::Kind::NotStarted);
     ChipBusyClaim claim(link);
     if (!claim)
         return ChipOutcome::Of(ChipOperation::Read, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Read);
+    OperationSteps steps(host, link, ChipOperation::Read, request.chip);
     if (!link.OpenProgrammer()) {
         steps.stop(FailedOpenOutcome(ChipOperation::Read, link, host.portName()));
         return steps.stoppedWith();
@@ -101,11 +111,11 @@ ChipOutcome ReadChip(OperationHost& host, ProgrammingLink& link)
     steps.showProgressDisplays();
     host.clearAbortRequested();
     const bool completed = [&] {
-        if (host.readFlashChecked() && ReadFlash(host, steps) == PartOutcome::Stopped)
+        if (request.flashLast && ReadFlash(host, steps, *request.flashLast) == PartOutcome::Stopped)
             return false;
         if (ReadConfigArea(host, steps) == PartOutcome::Stopped)
             return false;
-        if (host.readEepromChecked() && ReadEeprom(host, link, steps) == PartOutcome::Stopped)
+        if (request.eepromLast && ReadEeprom(host, link, steps, *request.eepromLast) == PartOutcome::Stopped)
             return false;
         return true;
     }();

@@ -28,7 +28,7 @@ bool CommandTakesFile(CliCommand command)
 }
 
 // "0000:03FF": two hex addresses of at most `digits` digits, first <= last <= limit.
-std::optional<CliRange> ParseRange(const QString& text, int digits, int limit)
+std::optional<AddressRange> ParseRange(const QString& text, int digits, int limit)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() != 2)
@@ -45,7 +45,7 @@ std::optional<CliRange> ParseRange(const QString& text, int digits, int limit)
     }
     if (values[0] > values[1] || values[1] > limit)
         return std::nullopt;
-    return CliRange{values[0], values[1]};
+    return AddressRange{values[0], values[1]};
 }
 
 
@@ -268,9 +268,12 @@ bool Parser::option(const QString& name)
             return fail(QStringLiteral("--delay takes milliseconds, 1 to 4 digits (20..1000 are used)"));
         m_request.delay = *value;
     } else if (name == QStringLiteral("--mode")) {
-        if (*value != QStringLiteral("Pgm") && *value != QStringLiteral("ErsPgm"))
+        if (*value == QStringLiteral("Pgm"))
+            m_request.mode = ProgrammingMode::Pgm;
+        else if (*value == QStringLiteral("ErsPgm"))
+            m_request.mode = ProgrammingMode::ErsPgm;
+        else
             return fail(QStringLiteral("--mode is Pgm or ErsPgm"));
-        m_request.mode = *value;
     } else if (name == QStringLiteral("--flash-range")) {
         m_request.flashRange = ParseRange(*value, 4, kImageFlashLast);
         if (!m_request.flashRange)

@@ -4,6 +4,7 @@
 // mirror the programmer window's settings with the window's defaults.
 
 #include "programmer/catalogue/chiptable.h"
+#include "programmer/chipops/chiprequest.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,11 +28,6 @@ enum CliExitStatus {
 // FILE "-": standard input for a file read, standard output for a file written.
 inline const QString kStandardStreamFile = QStringLiteral("-");
 
-// A range of addresses from an option, first <= last.
-struct CliRange {
-    int first;
-    int last;
-};
 
 struct CliRequest {
     CliCommand command = CliCommand::Identify;
@@ -39,9 +35,9 @@ struct CliRequest {
     QString port = QStringLiteral("com1");
     const ChipType* chip = &DefaultChip();  // null: --chip auto
     QString delay = QStringLiteral("20");  // ms, as typed into "Тз"
-    std::optional<QString> mode;           // "Pgm" or "ErsPgm"
-    std::optional<CliRange> flashRange;
-    std::optional<CliRange> eepromRange;
+    std::optional<ProgrammingMode> mode;   // --mode Pgm or ErsPgm
+    std::optional<AddressRange> flashRange;
+    std::optional<AddressRange> eepromRange;
     bool flash = true;
     bool eeprom = true;
     bool id = true;

@@ -115,7 +115,7 @@ private:
     int identify();
     int readToFile();
     int erase();
-    int program(ChipOutcome (*operation)(OperationHost&, ProgrammingLink&));
+    int program(ChipOutcome (*operation)(OperationHost&, ProgrammingLink&, const ProgramRequest&));
     int verify();
     void applyChosenSettings();
 
@@ -133,11 +133,13 @@ private:
     std::unique_ptr<ProgrammingLink> m_link;
     std::optional<HexFileWords> m_file;
     std::optional<ChipIdentity> m_identity;
+    const ChipType* m_chip = nullptr;  // the chip the command works on: --chip, or the one found
+    ProgramRequest m_program;          // what program, erase-program and verify write
     bool m_simStateUsable = false;  // its file checked (and loaded when it was there)
 };
 
 CliSession::CliSession(const CliRequest& request, CliEnvironment& environment)
-    : m_request(request), m_env(environment), m_host(environment.output)
+    : m_request(request), m_env(environment), m_host(environment.output), m_chip(request.chip)
 {
     ProgrammingLink::LinesForPort lines = m_env.linesForPort;
     if (!lines) {
@@ -154,14 +156,12 @@ CliSession::CliSession(const CliRequest& request, CliEnvironment& environment)
         if (m_request.simChip)
             return *m_request.simChip;
         // With --chip auto the socket holds the window's chip at start-up.
-        return ChipName(m_host.chipType() != nullptr ? m_host.chipType() : &DefaultChip());
+        return ChipName(m_request.chip != nullptr ? m_request.chip : &DefaultChip());
     });
     m_host.port = m_request.port;
     m_host.delay = m_request.delay;
     m_host.interrupted = [this] { return m_env.interrupted(); };
     m_host.answerEraseQuestion = [this] { return m_request.yes ? EraseAnswer::Proceed : m_env.askErase(); };
-    if (m_request.chip != nullptr)
-        m_host.applyChip(*m_request.chip);
 }
 
 int CliSession::run()
@@ -247,11 +247,11 @@ bool CliSession::checkFileOptions()
 
 bool CliSession::checkFileFitsChip()
 {
-    const ChipDescription& chip = m_host.chip();
-    const QString name = ChipName(m_host.chipType());
-    if (const std::optional<QString> beyond = HexFileBeyondChip(*m_file, name, chip.FlashWords, chip.EepromBytes))
+    const ChipType& chip = *m_chip;
+    const QString name = ChipName(m_chip);
+    if (const std::optional<QString> beyond = HexFileBeyondChip(*m_file, name, chip.flashWords, chip.eepromBytes))
         return fail(QStringLiteral("%1: %2").arg(fileName(), *beyond));
-    if ((m_request.calibration || m_request.bandGap) && !chip.HasOscCal)
+    if ((m_request.calibration || m_request.bandGap) && !chip.hasCalibration)
         return fail(QStringLiteral("--calibration and --band-gap: %1 has no calibration word").arg(name));
     return true;
 }
@@ -260,15 +260,15 @@ bool CliSession::checkFileFitsChip()
 // refused instead.
 bool CliSession::checkRangesFitChip()
 {
-    const ChipDescription& chip = m_host.chip();
-    const QString name = ChipName(m_host.chipType());
-    if (m_request.flashRange && m_request.flashRange->last >= chip.FlashWords)
+    const ChipType& chip = *m_chip;
+    const QString name = ChipName(m_chip);
+    if (m_request.flashRange && m_request.flashRange->last >= chip.flashWords)
         return fail(QStringLiteral("--flash-range: Flash words up to %1 do not fit %2 (0000..%3)")
-                        .arg(Hex4(m_request.flashRange->last), name, Hex4(chip.FlashWords - 1)));
-    if (m_request.eepromRange && m_request.eepromRange->last >= chip.EepromBytes)
+                        .arg(Hex4(m_request.flashRange->last), name, Hex4(chip.flashWords - 1)));
+    if (m_request.eepromRange && m_request.eepromRange->last >= chip.eepromBytes)
         return fail(QStringLiteral("--eeprom-range: EEPROM bytes up to %1 do not fit %2 (00..%3)")
                         .arg(ByteToHex(std::uint8_t(m_request.eepromRange->last)), name,
-                             ByteToHex(std::uint8_t(chip.EepromBytes - 1))));
+                             ByteToHex(std::uint8_t(chip.eepromBytes - 1))));
     return true;
 }
 
@@ -383,7 +383,7 @@ int CliSession::checkChip()
             fail(what);
             return kExitWrongChip;
         }
-        m_host.applyChip(*found);
+        m_chip = found;
         return kExitSuccess;
     }
     if (found == named)
@@ -400,12 +400,12 @@ int CliSession::checkChip()
 
 void CliSession::applyChosenSettings()
 {
-    if (m_request.mode)
-        m_host.chooseMode(*m_request.mode);
-    if (CommandUsesImageFile(m_request.command)) {
-        for (const QString& line : PlanFileWrites(m_host, m_request, *m_file, m_identity))
-            note(line);
-    }
+    if (!CommandUsesImageFile(m_request.command))
+        return;
+    const FilePlan plan = PlanFileWrites(*m_chip, m_host.image(), m_request, *m_file, m_identity);
+    m_program = plan.request;
+    for (const QString& line : plan.notes)
+        note(line);
 }
 
 QJsonObject CliSession::IdentityJson(const QString& chip, quint16 deviceId, quint16 configWord)
@@ -436,10 +436,10 @@ int CliSession::identify()
     const quint16 configWord = quint16(HexToWord(m_host.image().ConfigCell(kConfigWordCell)));
     finish(outcome);
     if (m_request.format == CliFormat::Json)
-        return print(QJsonDocument(IdentityJson(m_host.chipBoxText, deviceId, configWord)).toJson(QJsonDocument::Compact)
+        return print(QJsonDocument(IdentityJson(m_host.identifiedName, deviceId, configWord)).toJson(QJsonDocument::Compact)
                      + '\n');
     return print(QStringLiteral("%1 id=%2 rev=%3 cfg=%4\n")
-                     .arg(m_host.chipBoxText, Hex4(deviceId & kDeviceNumberMask),
+                     .arg(m_host.identifiedName, Hex4(deviceId & kDeviceNumberMask),
                           WordToHex(std::uint32_t(deviceId & kRevisionMask), 2), Hex4(configWord))
                      .toUtf8());
 }
@@ -448,14 +448,16 @@ int CliSession::identify()
 // a part left out is left out of the file too.
 int CliSession::readToFile()
 {
-    const ChipDescription& chip = m_host.chip();
-    const CliRange flash = m_request.flashRange.value_or(CliRange{0, chip.FlashWords - 1});
-    const CliRange eeprom = m_request.eepromRange.value_or(CliRange{0, chip.EepromBytes - 1});
-    m_host.rdFL = m_request.flash;
-    m_host.rdEE = m_request.eeprom;
-    m_host.endRdFL = Hex4(flash.last);
-    m_host.endRdEE = ByteToHex(std::uint8_t(eeprom.last));
-    const ChipOutcome outcome = ReadChip(m_host, *m_link);
+    const ChipType& chip = *m_chip;
+    const AddressRange flash = m_request.flashRange.value_or(AddressRange{0, chip.flashWords - 1});
+    const AddressRange eeprom = m_request.eepromRange.value_or(AddressRange{0, chip.eepromBytes - 1});
+    ReadRequest read;
+    read.chip = m_chip;
+    if (m_request.flash)
+        read.flashLast = flash.last;
+    if (m_request.eeprom)
+        read.eepromLast = eeprom.last;
+    const ChipOutcome outcome = ReadChip(m_host, *m_link, read);
     if (!outcome.completed())
         return finish(outcome);
     // The writer writes nothing of a part whose end lies below its start.
@@ -480,13 +482,13 @@ int CliSession::readToFile()
 
 int CliSession::erase()
 {
-    return finish(EraseChip(m_host, *m_link));
+    return finish(EraseChip(m_host, *m_link, *m_chip));
 }
 
-int CliSession::program(ChipOutcome (*operation)(OperationHost&, ProgrammingLink&))
+int CliSession::program(ChipOutcome (*operation)(OperationHost&, ProgrammingLink&, const ProgramRequest&))
 {
     m_host.setStatus(kHexFileLoadedText);
-    return finish(operation(m_host, *m_link));
+    return finish(operation(m_host, *m_link, m_program));
 }
 
 // The chip read as far as programming would write it, then compared by the
@@ -495,22 +497,17 @@ int CliSession::verify()
 {
     m_host.setStatus(kHexFileLoadedText);
     const ImageCells wanted = ImageCells::Of(m_host.image());
-    const VerifyScope scope = VerifyScopeOf(m_host);
-    m_host.rdFL = scope.flash.has_value();
-    m_host.rdEE = scope.eeprom.has_value();
-    if (scope.flash)
-        m_host.endRdFL = Hex4(scope.flash->end);
-    if (scope.eeprom)
-        m_host.endRdEE = ByteToHex(std::uint8_t(scope.eeprom->end));
-    const ChipOutcome outcome = ReadChip(m_host, *m_link);
+    ReadRequest read;
+    read.chip = m_chip;
+    if (const std::optional<AddressRange> flash = RangeInside(m_program.flash, m_chip->flashWords))
+        read.flashLast = flash->last;
+    if (const std::optional<AddressRange> eeprom = RangeInside(m_program.eeprom, m_chip->eepromBytes))
+        read.eepromLast = eeprom->last;
+    const ChipOutcome outcome = ReadChip(m_host, *m_link, read);
     finish(outcome);
     if (!outcome.completed())
         return ExitStatusForOutcome(outcome);
-    const OperationSteps rules(m_host, *m_link, ChipOperation::Read);
-    const QList<VerifyDifference> differences =
-        VerifyDifferences(wanted, m_host.image(), scope, [&rules](quint16 written, quint16 read) {
-            return rules.configWordMatches(written, read);
-        });
+    const QList<VerifyDifference> differences = VerifyDifferences(wanted, m_host.image(), m_program);
     for (const VerifyDifference& difference : differences)
         m_env.output.error(difference.message());
     if (differences.isEmpty())
@@ -520,7 +517,7 @@ int CliSession::verify()
     const int status = differences.isEmpty() ? kExitSuccess : kExitMismatch;
     if (m_request.format != CliFormat::Json)
         return status;
-    QJsonObject object = IdentityJson(ChipName(m_host.chipType()),
+    QJsonObject object = IdentityJson(ChipName(m_chip),
                                       quint16(HexToWord(m_host.image().ConfigCell(6))),
                                       quint16(HexToWord(m_host.image().ConfigCell(kConfigWordCell))));
     object.insert(QStringLiteral("match"), differences.isEmpty());

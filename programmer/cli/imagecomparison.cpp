@@ -3,7 +3,6 @@
 #include "common/hextext.h"
 
 namespace {
-constexpr int kIdWords = 6;
 constexpr int kConfigWordCell = 7;
 
 VerifyDifference Difference(const QString& address, const QString& written, const QString& readBack)
@@ -34,30 +33,15 @@ ImageCells ImageCells::Of(const MemoryImage& image)
     return cells;
 }
 
-VerifyScope VerifyScopeOf(const OperationHost& host)
-{
-    VerifyScope scope;
-    if (host.programFlashChecked())
-        scope.flash = ProgrammingRange(host.programFlashBeginText(), host.programFlashEndText(),
-                                       host.chip().FlashWords, MemoryImage::kFlashWords);
-    if (host.programEepromChecked())
-        scope.eeprom = ProgrammingRange(host.programEepromBeginText(), host.programEepromEndText(),
-                                        host.chip().EepromBytes, MemoryImage::kEepromBytes);
-    scope.ids = host.programIdChecked();
-    scope.config = host.programConfigChecked();
-    scope.flashWritten = [&host](int address) { return host.writesFlashWord(address); };
-    scope.eepromWritten = [&host](int address) { return host.writesEepromByte(address); };
-    scope.idWritten = [&host](int n) { return host.writesIdWord(n); };
-    return scope;
-}
-
-QList<VerifyDifference> VerifyDifferences(const ImageCells& wanted, const MemoryImage& read, const VerifyScope& scope,
-                                          const std::function<bool(quint16, quint16)>& configMatches)
+QList<VerifyDifference> VerifyDifferences(const ImageCells& wanted, const MemoryImage& read,
+                                          const ProgramRequest& scope)
 {
     QList<VerifyDifference> differences;
-    if (scope.flash) {
-        for (int j = scope.flash->start; j <= scope.flash->end; ++j) {
-            if (!scope.flashWritten(j))
+    const std::optional<AddressRange> flash = RangeInside(scope.flash, scope.chip->flashWords);
+    const std::optional<AddressRange> eeprom = RangeInside(scope.eeprom, scope.chip->eepromBytes);
+    if (flash) {
+        for (int j = flash->first; j <= flash->last; ++j) {
+            if (!scope.writesFlashWord(j))
                 continue;
             const quint16 w = WordOf(wanted.flash[std::size_t(j)]);
             const quint16 r = WordOf(read.FlashCell(j));
@@ -65,9 +49,9 @@ QList<VerifyDifference> VerifyDifferences(const ImageCells& wanted, const Memory
                 differences << Difference(WordToHex(std::uint32_t(j), 4), WordToHex(w, 4), WordToHex(r, 4));
         }
     }
-    if (scope.eeprom) {
-        for (int j = scope.eeprom->start; j <= scope.eeprom->end; ++j) {
-            if (!scope.eepromWritten(j))
+    if (eeprom) {
+        for (int j = eeprom->first; j <= eeprom->last; ++j) {
+            if (!scope.writesEepromByte(j))
                 continue;
             const quint8 b = HexToByte(wanted.eeprom[std::size_t(j)]);
             const quint8 r = HexToByte(read.EepromCell(j));
@@ -76,7 +60,7 @@ QList<VerifyDifference> VerifyDifferences(const ImageCells& wanted, const Memory
         }
     }
     for (int n = 0; scope.ids && n < kIdWords; ++n) {
-        if (!scope.idWritten(n))
+        if (!scope.writesIdWord(n))
             continue;
         const quint16 w = WordOf(wanted.config[std::size_t(n)]);
         const quint16 r = WordOf(read.ConfigCell(n));
@@ -86,7 +70,7 @@ QList<VerifyDifference> VerifyDifferences(const ImageCells& wanted, const Memory
     if (scope.config) {
         const QString cell = wanted.config[kConfigWordCell];
         const quint16 r = WordOf(read.ConfigCell(kConfigWordCell));
-        if (!configMatches(WordOf(cell), r))
+        if (!ConfigWordMatches(*scope.chip, WordOf(cell), r))
             differences << Difference(QStringLiteral("2007"), cell, WordToHex(r, 4));
     }
     return differences;

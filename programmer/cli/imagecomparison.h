@@ -4,7 +4,7 @@
 // the chip, by the programming's own rules and reported in its own verify
 // messages ("Ош. a0010 w2805 r3FFF").
 
-#include "programmer/chipops/operationhost.h"
+#include "programmer/chipops/chiprequest.h"
 #include "programmer/chipops/operationsteps.h"
 #include "programmer/image/memoryimage.h"
 
@@ -22,19 +22,6 @@ struct ImageCells {
     static ImageCells Of(const MemoryImage& image);
 };
 
-// The parts programming would write, from the host's fields: its ranges,
-// its check boxes, and within them the locations it writes.
-struct VerifyScope {
-    std::optional<AddressRange> flash;
-    std::optional<AddressRange> eeprom;
-    bool ids = true;
-    bool config = true;
-    std::function<bool(int)> flashWritten = [](int) { return true; };
-    std::function<bool(int)> eepromWritten = [](int) { return true; };
-    std::function<bool(int)> idWritten = [](int) { return true; };
-};
-VerifyScope VerifyScopeOf(const OperationHost& host);
-
 // One location whose chip value differs from the file's, as programming's
 // verify message names it: address, the value wanted, the value read.
 struct VerifyDifference {
@@ -49,6 +36,6 @@ struct VerifyDifference {
 // EEPROM, ID words 0x2000..0x2005, configuration word. A Flash or ID word
 // is compared as the 16-bit value of its cell (a word above 0x3FFF never
 // matches, as it never verifies), an EEPROM byte as its 8 bits, and the
-// configuration word by configMatches.
-QList<VerifyDifference> VerifyDifferences(const ImageCells& wanted, const MemoryImage& read, const VerifyScope& scope,
-                                          const std::function<bool(quint16 written, quint16 read)>& configMatches);
+// configuration word on the bits the chip stores.
+QList<VerifyDifference> VerifyDifferences(const ImageCells& wanted, const MemoryImage& read,
+                                          const ProgramRequest& scope);

@@ -66,6 +66,9 @@ void ProgrammerWindow::sbReadFileClick()
 
 void ProgrammerWindow::sbWriteFileClick()
 {
+    // The writer uses the four range fields, shown or not.
+    if (!fieldsComplete({meBegFL, meEndFL, meBegEE, meEndEE}))
+        return;
     const QString path = chooseFileToSave(edNameHex->text(), kHexFileFilter);
     if (path.isEmpty())
         return;

@@ -6,6 +6,7 @@
 // menu and the close box in its title bar.
 
 #include "programmer/catalogue/chiptable.h"
+#include "programmer/chipops/chiprequest.h"
 #include "programmer/chipops/operationhost.h"
 #include "programmer/catalogue/chipdescription.h"
 #include "programmer/image/memoryimage.h"
@@ -15,6 +16,8 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <memory>
 
 class HotKeyQueue;
@@ -92,6 +95,12 @@ private:
     void FormCreate();
     void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
     bool edTprgKeyPress(QKeyEvent* event);
+
+    // the requests the chip operations take, from the fields (windowrequests.cpp);
+    // none when a field they need is incomplete (its message shown)
+    std::optional<ReadRequest> readRequest();
+    std::optional<ProgramRequest> programRequest();
+    bool fieldsComplete(std::initializer_list<MaskedHexEdit*> fields);
 
     // the chip and its configuration word
     void setModeButtonFor(const ChipType* chip);

@@ -26,22 +26,7 @@ void WindowOperationHost::showOutcome(const ChipOutcome& outcome)
     if (const std::optional<QString> text = OutcomeStatusText(outcome))
         setStatus(*text);
 }
-const ChipType* WindowOperationHost::chipType() const { return &m_window.chipInForce(); }
 
-bool WindowOperationHost::readFlashChecked() const { return m_window.cbRdFLfor->isChecked(); }
-QString WindowOperationHost::readFlashEndText() const { return m_window.meEndRdFL->hexText(); }
-bool WindowOperationHost::readEepromChecked() const { return m_window.cbRdEEfor->isChecked(); }
-QString WindowOperationHost::readEepromEndText() const { return m_window.meEndRdEE->hexText(); }
-bool WindowOperationHost::programFlashChecked() const { return m_window.cbPgmFL->isChecked(); }
-QString WindowOperationHost::programFlashBeginText() const { return m_window.meBegFL->hexText(); }
-QString WindowOperationHost::programFlashEndText() const { return m_window.meEndFL->hexText(); }
-bool WindowOperationHost::programEepromChecked() const { return m_window.cbPgmEE->isChecked(); }
-QString WindowOperationHost::programEepromBeginText() const { return m_window.meBegEE->hexText(); }
-QString WindowOperationHost::programEepromEndText() const { return m_window.meEndEE->hexText(); }
-bool WindowOperationHost::programIdChecked() const { return m_window.cbPgmID->isChecked(); }
-bool WindowOperationHost::programConfigChecked() const { return m_window.cbPgmCfg->isChecked(); }
-QString WindowOperationHost::modeCaption() const { return m_window.sbModeP->text(); }
-const ChipDescription& WindowOperationHost::chip() const { return m_window.m_chip; }
 MemoryImage& WindowOperationHost::image() { return m_window.m_image; }
 
 void WindowOperationHost::setProgressVisible(bool visible)

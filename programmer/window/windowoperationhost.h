@@ -21,22 +21,7 @@ public:
     void setDelayText(const QString& text) override;
     void setStatus(const QString& text) override;
     void showOutcome(const ChipOutcome& outcome) override;
-    const ChipType* chipType() const override;
 
-    bool readFlashChecked() const override;
-    QString readFlashEndText() const override;
-    bool readEepromChecked() const override;
-    QString readEepromEndText() const override;
-    bool programFlashChecked() const override;
-    QString programFlashBeginText() const override;
-    QString programFlashEndText() const override;
-    bool programEepromChecked() const override;
-    QString programEepromBeginText() const override;
-    QString programEepromEndText() const override;
-    bool programIdChecked() const override;
-    bool programConfigChecked() const override;
-    QString modeCaption() const override;
-    const ChipDescription& chip() const override;
     MemoryImage& image() override;
 
     void setProgressVisible(bool visible) override;

@@ -33,7 +33,7 @@ TEST_P(Identify, ReadsTheConfigurationAreaAndAppliesTheChip)
     chip.setDeviceIdOverride(c.deviceId);
     adapter.setSocketEmpty(c.emptySocket);
 
-    IdentifyChip(host, link);
+    identifyChip();
 
     const quint16 id = c.emptySocket ? 0x3FFF : chip.configAreaWord(6);
     EXPECT_EQ(host.memory.ConfigCell(6), WordToHex(id, 4));
@@ -63,9 +63,9 @@ TEST_F(ChipOpsTest, IdentificationDuringAReadDoesNothingAndTheReadGoesOn)
     int calls = 0;
     host.duringOperation = [&] {
         if (++calls == 10)
-            IdentifyChip(host, link);
+            identifyChip();
     };
-    ReadChip(host, link);
+    readChip();
 
     EXPECT_EQ(host.selectedChip, nullptr);
     EXPECT_EQ(host.statuses, (QStringList{ru("Чтение Flash"), ru("Чтение EEprom"), ru("PIC считан")}));
@@ -78,7 +78,7 @@ TEST_F(ChipOpsTest, IdentificationWithoutAdapterChangesNothing)
     use(5);
     adapter.setNoAdapter(true);
     host.memory.SetConfigCell(6, QStringLiteral("1234"));
-    IdentifyChip(host, link);
+    identifyChip();
     EXPECT_EQ(host.statuses, (QStringList{QString(), ru("Нет связи")}));
     EXPECT_EQ(host.memory.ConfigCell(6), "1234");
     EXPECT_EQ(host.memory.Origin(ImagePart::Config), OriginColour::Black);

@@ -34,14 +34,6 @@ struct TestOperationHost : OperationHost {
     QList<ChipOutcome> outcomes;  // every outcome shown, in order
     const ChipType* chipInForce = &DefaultChip();
 
-    // settings
-    bool rdFL = true, rdEE = true;
-    QString endRdFL = QStringLiteral("03FF"), endRdEE = QStringLiteral("7F");
-    bool pgmFL = true, pgmEE = true, pgmID = true, pgmCfg = true;
-    QString begFL = QStringLiteral("0000"), endFL = QStringLiteral("0000");
-    QString begEE = QStringLiteral("00"), endEE = QStringLiteral("00");
-    QString mode = QStringLiteral("Pgm");
-    ChipDescription description;
     MemoryImage memory;
 
     // shown
@@ -67,14 +59,8 @@ struct TestOperationHost : OperationHost {
     // Runs on every ProcessMessages: what the user does while the operation runs.
     std::function<void()> duringOperation;
 
-    TestOperationHost() { applyChip(DefaultChip()); }
-
     // A row of the chip table becomes the chip in force.
-    void applyChip(const ChipType& chip)
-    {
-        chipInForce = &chip;
-        ParseFamilyText(FamilyTextLines(QString::fromLatin1(chip.familyText)), description);
-    }
+    void applyChip(const ChipType& chip) { chipInForce = &chip; }
 
     QString portName() const override { return port; }
     QString delayText() const override { return delay; }
@@ -87,22 +73,7 @@ struct TestOperationHost : OperationHost {
         if (const std::optional<QString> text = OutcomeStatusText(outcome))
             statuses << *text;
     }
-    const ChipType* chipType() const override { return chipInForce; }
 
-    bool readFlashChecked() const override { return rdFL; }
-    QString readFlashEndText() const override { return endRdFL; }
-    bool readEepromChecked() const override { return rdEE; }
-    QString readEepromEndText() const override { return endRdEE; }
-    bool programFlashChecked() const override { return pgmFL; }
-    QString programFlashBeginText() const override { return begFL; }
-    QString programFlashEndText() const override { return endFL; }
-    bool programEepromChecked() const override { return pgmEE; }
-    QString programEepromBeginText() const override { return begEE; }
-    QString programEepromEndText() const override { return endEE; }
-    bool programIdChecked() const override { return pgmID; }
-    bool programConfigChecked() const override { return pgmCfg; }
-    QString modeCaption() const override { return mode; }
-    const ChipDescription& chip() const override { return description; }
     MemoryImage& image() override { return memory; }
 
     void setProgressVisible(bool visible) override
@@ -155,12 +126,54 @@ struct TestOperationHost : OperationHost {
     }
 };
 
+// A range for a request; first above last is none, as an empty range.
+inline std::optional<AddressRange> Range(int first, int last)
+{
+    if (first > last)
+        return std::nullopt;
+    return AddressRange{first, last};
+}
+
 class ChipOpsTest : public ::testing::Test
 {
 protected:
     TestOperationHost host;
     VirtualAdapter adapter;
     ProgrammingLink link{host, adapter};
+    // The requests the operations get (their chip: the chip in force), by
+    // default the window's at start-up: Flash and EEPROM word 0, ID words
+    // and configuration word; the read of 1024 words and 128 bytes.
+    ProgramRequest program{nullptr, AddressRange{0, 0}, AddressRange{0, 0}, true, true, ProgrammingMode::Pgm, {}};
+    ReadRequest read{nullptr, 0x3FF, 0x7F};
+
+public:
+    // Each operation with its request.
+    ChipOutcome identifyChip() { return IdentifyChip(host, link); }
+    ChipOutcome programChip()
+    {
+        program.chip = host.chipInForce;
+        return ProgramChip(host, link, program);
+    }
+    ChipOutcome eraseAndProgramChip()
+    {
+        program.chip = host.chipInForce;
+        return EraseAndProgramChip(host, link, program);
+    }
+    ChipOutcome readChip()
+    {
+        read.chip = host.chipInForce;
+        return ReadChip(host, link, read);
+    }
+    ChipOutcome eraseChip() { return EraseChip(host, link, *host.chipInForce); }
+
+protected:
+    // Only the Flash range: no EEPROM, no ID words, no configuration word.
+    void onlyFlash()
+    {
+        program.eeprom.reset();
+        program.ids = false;
+        program.config = false;
+    }
 
     ChipOpsTest() { adapter.setSocketChooser([this] { return QString::fromLatin1(host.chipInForce->name); }); }
 

@@ -598,6 +598,59 @@ TEST_F(ChipOpsWindowTest, TypedRangeOfOneWordProgramsThatWord)
         EXPECT_EQ(chip(kPic16f628a).programWord(w), w == 5 ? 0x2805 : 0x3FFF) << w;
 }
 
+// A hot key or a toolbar button takes no focus, so a range field with an
+// unfilled place is never left: the command that needs it stops with the
+// field's message and does nothing.
+struct IncompleteFieldCase {
+    const char* name;
+    const char* field;
+    Qt::Key key;         // the hot key pressed, or
+    const char* button;  // the toolbar button clicked
+};
+
+void PrintTo(const IncompleteFieldCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandWithIncompleteField : public ChipOpsWindowTest, public ::testing::WithParamInterface<IncompleteFieldCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandWithIncompleteField,
+    ::testing::Values(IncompleteFieldCase{"SaveWithTheFlashEnd", "meEndFL", Qt::Key_F2, nullptr},
+                      IncompleteFieldCase{"SaveWithTheEepromStart", "meBegEE", Qt::Key_F2, nullptr},
+                      IncompleteFieldCase{"ProgramWithTheFlashStart", "meBegFL", Qt::Key_F5, nullptr},
+                      IncompleteFieldCase{"ReadWithTheEepromLimit", "meEndRdEE", Qt::Key_F6, nullptr},
+                      IncompleteFieldCase{"EraseAndProgramWithTheEepromEnd", "meEndEE", Qt::Key_unknown,
+                                          "sdEraseWritePic"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(CommandWithIncompleteField, StopsWithTheFieldsMessage)
+{
+    const IncompleteFieldCase& c = GetParam();
+    VirtualChip& socket = chip(5);
+    socket.startTrace();
+    fileToSave = dir.filePath("saved.hex");
+    auto* field = find<MaskedHexEdit>(c.field);
+    // Backspace in the middle of the field: that place is left unfilled.
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(field->hexText().startsWith(QLatin1Char('_'))) << field->hexText().toStdString();
+    window->edText1->setText(QStringLiteral("before"));
+
+    if (c.button != nullptr)
+        QTest::mouseClick(find<QToolButton>(c.button), Qt::LeftButton);
+    else
+        pressAndRelease(c.key);
+
+    EXPECT_EQ(invalidInputReports, 1);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(socket.traceText(), "") << "the chip is not touched";
+    EXPECT_FALSE(QFile::exists(fileToSave)) << "no file is saved";
+    EXPECT_EQ(window->edText1->text(), "before");
+}
+
 // The README's walk through orsenk on port sim, step by step, as it is
 // written there: if the guide and the program part, this fails.
 TEST_F(ChipOpsWindowTest, TheReadmeWalkThroughWorksAsWritten)
