@@ -101,7 +101,7 @@ double ProgramInProcess(const QString& file, QString& status)
     request.chip = &DefaultChip();
     request.flash = AddressRange{load.result.lowestFlashByte / 2, load.result.highestFlashByte / 2};
     ChipIdentity identity;
-    if (!ReadChipIdentity(host, link, false, identity).completed())
+    if (!ReadChipIdentity(host, link, identity).completed())
         return -1;
     ProgramChip(host, link, request);
     const double elapsed = Milliseconds(Clock::now() - start);
@@ -118,7 +118,7 @@ double IdentityInProcess()
     ProgrammingLink link(host, adapter);
     ChipIdentity identity;
     const Clock::time_point start = Clock::now();
-    const bool read = ReadChipIdentity(host, link, false, identity).completed();
+    const bool read = ReadChipIdentity(host, link, identity).completed();
     const double elapsed = Milliseconds(Clock::now() - start);
     return read ? elapsed : -1;
 }

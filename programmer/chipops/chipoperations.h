@@ -20,22 +20,17 @@
 ChipOutcome IdentifyChip(OperationHost& host, ProgrammingLink& link);
 
 // What the command line learns of the chip in the socket before it changes
-// it: the configuration area (ID words, device ID, configuration word) and,
-// when asked for, the word at 0x3FF (the calibration word of the pic12f629
-// family).
+// it: the configuration area (ID words, device ID, configuration word).
 struct ChipIdentity {
     std::array<quint16, 8> configArea{};
-    std::optional<quint16> calibrationWord;
 
     quint16 deviceId() const { return configArea[6]; }
     quint16 configWord() const { return configArea[7]; }
 };
 
 // Reads the chip's identity in a connection of its own, leaving the image
-// and the window as they are. Interrupted (ReadingFlash) when the host asks
-// to stop during the walk to 0x3FF.
-ChipOutcome ReadChipIdentity(OperationHost& host, ProgrammingLink& link, bool withCalibrationWord,
-                             ChipIdentity& identity);
+// and the window as they are.
+ChipOutcome ReadChipIdentity(OperationHost& host, ProgrammingLink& link, ChipIdentity& identity);
 
 // Reading the chip (F6): Flash, configuration area and EEPROM into the image.
 ChipOutcome ReadChip(OperationHost& host, ProgrammingLink& link, const ReadRequest& request);
@@ -52,3 +47,8 @@ ChipOutcome ProgramChip(OperationHost& host, ProgrammingLink& link, const Progra
 // Erase, blank check, then programming and verify, in one connection and
 // without a question.
 ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link, const ProgramRequest& request);
+
+// Compares the chip with what programming would write, by programming's own
+// rules, writing nothing: Completed when it matches, Differs with every
+// location that does not.
+ChipOutcome VerifyChip(OperationHost& host, ProgrammingLink& link, const ProgramRequest& request);

@@ -45,8 +45,22 @@ struct HeldLocations {
     }
 };
 
+// What becomes of the factory calibration of a chip of the pic12f629 family
+// (the RETLW at 0x3FF and the band-gap bits 13..12 of the configuration
+// word). An erase always keeps both: it reads them first and writes them
+// back right after the erase, before any other word.
+enum class CalibrationPolicy {
+    FromImage,  // the image's word at 0x3FF is programmed like any other word of the range
+    KeepChips,  // 0x3FF is never written: the chip keeps its own word
+};
+enum class BandGapPolicy {
+    FromImage,  // the configuration word is written as the image holds it
+    KeepChips,  // the chip's own band-gap bits go into the configuration word written
+};
+
 // Programming the image into the chip (and the erase-and-program, which
-// programs the same after its erase).
+// programs the same after its erase), and the verify, which compares what
+// programming would write.
 struct ProgramRequest {
     const ChipType* chip = nullptr;
     std::optional<AddressRange> flash;   // none: no Flash programmed
@@ -55,8 +69,17 @@ struct ProgramRequest {
     bool config = true;                  // the configuration word
     ProgrammingMode mode = ProgrammingMode::Pgm;  // the user's choice; the chip may fix it
     std::optional<HeldLocations> only;   // none: every location of the ranges
+    CalibrationPolicy calibration = CalibrationPolicy::FromImage;
+    BandGapPolicy bandGap = BandGapPolicy::FromImage;
 
-    bool writesFlashWord(int address) const { return !only || HeldLocations::Holds(only->flash, address); }
+    bool keepsCalibrationWord() const { return chip->hasCalibration && calibration == CalibrationPolicy::KeepChips; }
+    bool keepsBandGap() const { return chip->hasCalibration && bandGap == BandGapPolicy::KeepChips; }
+    bool writesFlashWord(int address) const
+    {
+        if (address == kCalibrationWordAddress && keepsCalibrationWord())
+            return false;
+        return !only || HeldLocations::Holds(only->flash, address);
+    }
     bool writesEepromByte(int address) const { return !only || HeldLocations::Holds(only->eeprom, address); }
     bool writesIdWord(int n) const { return !only || only->ids[std::size_t(n)]; }
 };

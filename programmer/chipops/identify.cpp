@@ -56,8 +56,7 @@ ChipOutcome IdentifyChip(OperationHost& host, ProgrammingLink& link)
     return outcome;
 }
 
-ChipOutcome ReadChipIdentity(OperationHost& host, ProgrammingLink& link, bool withCalibrationWord,
-                             ChipIdentity& identity)
+ChipOutcome ReadChipIdentity(OperationHost& host, ProgrammingLink& link, ChipIdentity& identity)
 {
     ChipBusyClaim claim(link);
     if (!claim)
@@ -68,16 +67,6 @@ ChipOutcome ReadChipIdentity(OperationHost& host, ProgrammingLink& link, bool wi
         return steps.stoppedWith();
     }
     const ChipOutcome outcome = [&] {
-        if (withCalibrationWord) {
-            if (steps.walk(kCalibrationWordAddress, kCalibrationWordAddress, ChipOutcome::Stage::ReadingFlash)
-                == OperationSteps::Outcome::Stopped)
-                return steps.stoppedWith();
-            identity.calibrationWord = steps.readProgramWord();
-            if (!identity.calibrationWord) {
-                steps.stopForLostConnection();
-                return steps.stoppedWith();
-            }
-        }
         steps.loadConfiguration();
         for (int n = 0; n < kConfigAreaWords; ++n) {
             const std::optional<quint16> word = steps.readProgramWord();

@@ -13,6 +13,7 @@ constexpr int kConfigWordIndex = 7;
 constexpr int kAddressDisplayStep = 16;
 
 const QString kWriteEeprom = QString::fromUtf8("Запись EEprom");
+const QString kReadEeprom = QString::fromUtf8("Чтение EEprom");
 using Stage = ChipOutcome::Stage;
 using Location = ChipOutcome::Location;
 } // namespace
@@ -29,10 +30,20 @@ ChipOutcome FailedOpenOutcome(ChipOperation operation, const ProgrammingLink& li
     return outcome;
 }
 
+ChipOutcome OperationSteps::withChipState(ChipOutcome outcome) const
+{
+    if (m_changed) {
+        outcome.change = outcome.completed() ? ChipChange::Complete : ChipChange::Incomplete;
+        outcome.stoppedAt = m_position;
+    }
+    outcome.calibration = m_kept;
+    return outcome;
+}
+
 OperationSteps::Outcome OperationSteps::stop(const ChipOutcome& outcome)
 {
-    m_stoppedWith = outcome;
-    m_host.showOutcome(outcome);
+    m_stoppedWith = withChipState(outcome);
+    m_host.showOutcome(m_stoppedWith);
     return Outcome::Stopped;
 }
 
@@ -42,9 +53,14 @@ OperationSteps::Outcome OperationSteps::stopForLostConnection()
                                                             : ChipOutcome::Kind::NoLink);
 }
 
+ChipOutcome OperationSteps::completedOutcome() const
+{
+    return withChipState(ChipOutcome::Of(m_operation, ChipOutcome::Kind::Completed));
+}
+
 ChipOutcome OperationSteps::complete()
 {
-    const ChipOutcome outcome = ChipOutcome::Of(m_operation, ChipOutcome::Kind::Completed);
+    const ChipOutcome outcome = completedOutcome();
     m_host.showOutcome(outcome);
     return outcome;
 }
@@ -114,22 +130,26 @@ OperationSteps::Outcome OperationSteps::programFlash(const ProgramRequest& reque
     m_host.clearAbortRequested();
     if (!range)
         return Outcome::Completed;
-    if (walk(range->first, range->last, Stage::WritingFlash) == Outcome::Stopped)
+    const Stage stage = comparing() ? Stage::ReadingFlash : Stage::WritingFlash;
+    if (walk(range->first, range->last, stage) == Outcome::Stopped)
         return Outcome::Stopped;
     for (int j = range->first; j <= range->last; ++j) {
+        workingOn(ChipPart::Flash, j);
         const auto w = static_cast<quint16>(HexToWord(m_host.image().FlashCell(j)));
         // A location left alone is neither read nor written.
         const std::optional<quint16> r = request.writesFlashWord(j) ? readProgramWord() : w;
         if (!r)
             return stopForLostConnection();
-        if (*r != w) {
+        if (*r != w && comparing()) {
+            *m_differences << ChipDifference{Location::FlashWord, j, w, *r, {}};
+        } else if (*r != w) {
             loadProgramWord(w);
             runProgrammingCycle(request.mode);
             const std::optional<quint16> v = readProgramWord();
             if (!v)
                 return stopForLostConnection();
             if (*v != w)
-                return stopVerifyFailed(Location::FlashWord, j, w, *v);
+                return stopVerifyFailed({Location::FlashWord, j, w, *v, {}});
         }
         increment();
         if (connectionLost())
@@ -137,7 +157,7 @@ OperationSteps::Outcome OperationSteps::programFlash(const ProgramRequest& reque
         showUnit(j, range->last);
         m_host.ProcessMessages();
         if (m_host.abortRequested())
-            return stopInterrupted(Stage::WritingFlash);
+            return stopInterrupted(stage);
     }
     return Outcome::Completed;
 }
@@ -151,16 +171,20 @@ OperationSteps::Outcome OperationSteps::programEeprom(const ProgramRequest& requ
     m_link.RestartProgramMode(ClearOrder::DtrFirst);
     if (connectionLost())
         return stopForLostConnection();
-    m_host.setStatus(kWriteEeprom);
+    m_host.setStatus(comparing() ? kReadEeprom : kWriteEeprom);
     m_host.setProgress(0);
-    if (walk(range->first, range->last, Stage::WritingEeprom) == Outcome::Stopped)
+    const Stage stage = comparing() ? Stage::ReadingEeprom : Stage::WritingEeprom;
+    if (walk(range->first, range->last, stage) == Outcome::Stopped)
         return Outcome::Stopped;
     for (int j = range->first; j <= range->last; ++j) {
+        workingOn(ChipPart::Eeprom, j);
         const quint8 b = HexToByte(m_host.image().EepromCell(j));
         const std::optional<quint8> r = request.writesEepromByte(j) ? readDataByte() : b;
         if (!r)
             return stopForLostConnection();
-        if (*r != b) {
+        if (*r != b && comparing()) {
+            *m_differences << ChipDifference{Location::EepromByte, j, b, *r, {}};
+        } else if (*r != b) {
             m_link.SendCommand(LoadDataDataMemory);
             m_link.SendWord(b);
             runProgrammingCycle(request.mode);
@@ -168,7 +192,7 @@ OperationSteps::Outcome OperationSteps::programEeprom(const ProgramRequest& requ
             if (!v)
                 return stopForLostConnection();
             if (*v != b)
-                return stopVerifyFailed(Location::EepromByte, j, b, *v);
+                return stopVerifyFailed({Location::EepromByte, j, b, *v, {}});
         }
         increment();
         if (connectionLost())
@@ -176,7 +200,7 @@ OperationSteps::Outcome OperationSteps::programEeprom(const ProgramRequest& requ
         showUnit(j, range->last);
         m_host.ProcessMessages();
         if (m_host.abortRequested())
-            return stopInterrupted(Stage::WritingEeprom);
+            return stopInterrupted(stage);
     }
     return Outcome::Completed;
 }
@@ -187,30 +211,48 @@ OperationSteps::Outcome OperationSteps::programConfigArea(const ProgramRequest& 
     loadConfiguration();
     for (int n = 0; n < kIdWords; ++n) {
         if (request.ids && request.writesIdWord(n)) {
+            workingOn(ChipPart::IdWords, 0x2000 + n);
             const auto w = static_cast<quint16>(HexToWord(m_host.image().ConfigCell(n)));
-            loadProgramWord(w);
-            runProgrammingCycle(request.mode);
+            if (!comparing()) {
+                loadProgramWord(w);
+                runProgrammingCycle(request.mode);
+            }
             const std::optional<quint16> r = readProgramWord();
             if (!r)
                 return stopForLostConnection();
-            if (*r != w)
-                return stopVerifyFailed(Location::IdWord, 0x2000 + n, w, *r);
+            if (*r != w && comparing())
+                *m_differences << ChipDifference{Location::IdWord, 0x2000 + n, w, *r, {}};
+            else if (*r != w)
+                return stopVerifyFailed({Location::IdWord, 0x2000 + n, w, *r, {}});
         }
         increment();
     }
     if (request.config) {
         increment();  // 0x2007
+        workingOn(ChipPart::ConfigWord, 0x2007);
         const QString cell = m_host.image().ConfigCell(kConfigWordIndex);
-        const auto w = static_cast<quint16>(HexToWord(cell));
-        loadProgramWord(w);
-        eraseProgramCycle();  // whatever the chip and mode
+        auto w = static_cast<quint16>(HexToWord(cell));
+        if (request.keepsBandGap()) {
+            // The chip's own band-gap bits: as the erase kept them, or as the chip holds them now.
+            const std::optional<int> bandGap = chipsBandGap();
+            if (!bandGap)
+                return stopForLostConnection();
+            w = static_cast<quint16>((w & ~kBandGapBits) | (*bandGap << kBandGapShift));
+        }
+        if (!comparing()) {
+            loadProgramWord(w);
+            eraseProgramCycle();  // whatever the chip and mode
+        }
         const std::optional<quint16> r = readProgramWord();
         if (!r)
             return stopForLostConnection();
         if (!ConfigWordMatches(chip(), w, *r)) {
-            ChipOutcome failed = ChipOutcome::VerifyFailedAt(m_operation, Location::ConfigWord, 0x2007, w, *r);
-            failed.writtenCell = cell;
-            return stop(failed);
+            // The cell's own text, unless the chip's band-gap bits went into the word.
+            const ChipDifference mismatch{Location::ConfigWord, 0x2007, w, *r,
+                                          request.keepsBandGap() ? WordToHex(w, 4) : cell};
+            if (!comparing())
+                return stopVerifyFailed(mismatch);
+            *m_differences << mismatch;
         }
     }
     if (connectionLost())
@@ -218,10 +260,21 @@ OperationSteps::Outcome OperationSteps::programConfigArea(const ProgramRequest& 
     return Outcome::Completed;
 }
 
+std::optional<int> OperationSteps::chipsBandGap()
+{
+    if (m_kept)
+        return m_kept->bandGap;
+    const std::optional<quint16> word = readProgramWord();
+    if (!word)
+        return std::nullopt;
+    return (*word & kBandGapBits) >> kBandGapShift;
+}
+
 // The cycle the chip offers for the mode asked for, with its wait.
 void OperationSteps::runProgrammingCycle(ProgrammingMode mode)
 {
     const ChipType& chip = this->chip();
+    markChanged();
     switch (CycleFor(chip, ModeFor(chip, mode))) {
     case ProgrammingCycle::EraseProgram:
         eraseProgramCycle();
@@ -240,6 +293,8 @@ void OperationSteps::runProgrammingCycle(ProgrammingMode mode)
 
 void OperationSteps::eraseSequence()
 {
+    markChanged();
+    workingOn(ChipPart::Erase, 0);
     const int eraseMs = chip().waits.eraseMs;
     switch (chip().erase) {
     case EraseMethod::SetupPair:
@@ -324,6 +379,7 @@ void OperationSteps::loadProgramWord(quint16 word)
 
 void OperationSteps::eraseProgramCycle()
 {
+    markChanged();
     m_link.SendCommand(BeginEraseProgrammingCycle);
     m_link.WaitMs(chip().waits.eraseProgramMs);
 }

@@ -44,15 +44,17 @@ public:
     Outcome stop(const ChipOutcome& outcome);
     Outcome stop(ChipOutcome::Kind kind) { return stop(ChipOutcome::Of(m_operation, kind)); }
     Outcome stopInterrupted(ChipOutcome::Stage stage) { return stop(ChipOutcome::InterruptedAt(m_operation, stage)); }
-    Outcome stopVerifyFailed(ChipOutcome::Location location, int address, quint16 written, quint16 readBack)
+    Outcome stopVerifyFailed(const ChipDifference& mismatch)
     {
-        return stop(ChipOutcome::VerifyFailedAt(m_operation, location, address, written, readBack));
+        return stop(ChipOutcome::VerifyFailedAt(m_operation, mismatch));
     }
     // The link lost (or abandoned) part way.
     Outcome stopForLostConnection();
     const ChipOutcome& stoppedWith() const { return m_stoppedWith; }
     // Shows the outcome the operation completed with.
     ChipOutcome complete();
+    // That outcome as it stands now, not shown again.
+    ChipOutcome completedOutcome() const;
     // Stops, before the chip is first changed, when the host says so.
     Outcome checkBeforeChange();
 
@@ -68,7 +70,9 @@ public:
     Outcome walk(int count, int divisor, ChipOutcome::Stage abortStage);
 
     // Programming and verify of the image's Flash range, EEPROM range and
-    // configuration area, as the request says.
+    // configuration area, as the request says. While comparing, nothing is
+    // written: every location programming would write is read and compared
+    // by the same rules, and each one that differs is added to the list.
     Outcome programFlash(const ProgramRequest& request);
     Outcome programEeprom(const ProgramRequest& request);
     Outcome programConfigArea(const ProgramRequest& request);
@@ -94,13 +98,39 @@ public:
     Outcome checkWordZeroBlank();
 
     const ChipType& chip() const { return *m_chip; }
+    void compareInto(QList<ChipDifference>& differences) { m_differences = &differences; }
+    bool comparing() const { return m_differences != nullptr; }
+
+    // What became of the chip, for the outcome. A step that is about to
+    // change the chip (an erase, a programming cycle) marks it changed; each
+    // location is noted before it is worked on, so that a stop says where.
+    void markChanged() { m_changed = true; }
+    bool changed() const { return m_changed; }
+    void workingOn(ChipPart part, int address) { m_position = StopPoint{part, address}; }
+    // The calibration the erase kept, and whether the chip holds it again.
+    void keepCalibration(const KeptCalibration& kept) { m_kept = kept; }
+    const std::optional<KeptCalibration>& keptCalibration() const { return m_kept; }
+    void calibrationBackOnChip()
+    {
+        if (m_kept)
+            m_kept->onChip = true;
+    }
 
 private:
     void runProgrammingCycle(ProgrammingMode mode);
+    // The chip's band-gap bits (0..3) with the address at 0x2007: as the
+    // erase kept them, or read now; none when the link was lost.
+    std::optional<int> chipsBandGap();
+    // The outcome with what became of the chip.
+    ChipOutcome withChipState(ChipOutcome outcome) const;
 
     OperationHost& m_host;
     ProgrammingLink& m_link;
     ChipOperation m_operation;
     const ChipType* m_chip;
     ChipOutcome m_stoppedWith;
+    bool m_changed = false;
+    StopPoint m_position;
+    std::optional<KeptCalibration> m_kept;
+    QList<ChipDifference>* m_differences = nullptr;  // comparing: where the differences go
 };

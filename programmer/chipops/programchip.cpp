@@ -1,5 +1,5 @@
 #include "programmer/chipops/chipoperations.h"
-#include "programmer/chipops/operationsteps.h"
+#include "programmer/chipops/erasestep.h"
 
 namespace {
 const QString kWriteFlash = QString::fromUtf8("Запись Flash");
@@ -55,14 +55,29 @@ ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link, cons
     }
     host.setStatus(kErasing);
     host.ProcessMessages();  // so that the text is painted
+    const ChipType& chip = *request.chip;
     const ChipOutcome outcome = [&] {
+        // The calibration is read before anything is erased; Esc there
+        // stops the operation with the chip untouched.
+        if (chip.hasCalibration && SaveCalibration(host, steps, KeptCalibrationShown::NotShown)
+                                       == OperationSteps::Outcome::Stopped)
+            return steps.stoppedWith();
         if (steps.checkBeforeChange() == OperationSteps::Outcome::Stopped)
             return steps.stoppedWith();
-        steps.loadConfiguration();
         // No Esc during the erase: AbortRequested is cleared when programming starts.
-        steps.eraseSequence();
-        if (steps.checkWordZeroBlank() == OperationSteps::Outcome::Stopped)
+        if (EraseAndCheckBlank(steps) == OperationSteps::Outcome::Stopped)
             return steps.stoppedWith();
+        if (chip.hasCalibration) {
+            // The calibration goes back first of all; programming then
+            // starts again from address 0.
+            if (RestoreCalibration(host, steps) == OperationSteps::Outcome::Stopped)
+                return steps.stoppedWith();
+            link.RestartProgramMode(ClearOrder::DtrFirst);
+            if (steps.connectionLost()) {
+                steps.stopForLostConnection();
+                return steps.stoppedWith();
+            }
+        }
         host.setStatus(kWriteFlash);
         steps.showProgressDisplays();
         // Word 0 was read without moving the address: programming starts at 0.

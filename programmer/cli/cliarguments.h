@@ -21,8 +21,9 @@ enum CliExitStatus {
     kExitMismatch = 1,      // a verify difference, a chip not blank
     kExitBadArguments = 2,  // bad arguments, a bad file, a file that could not be written
     kExitNoLink = 3,        // the port could not be opened, or no link to the adapter ("Нет связи")
-    kExitInterrupted = 4,   // Ctrl+C, SIGTERM, SIGHUP, a closed pipe, or the erase question answered no
+    kExitInterrupted = 4,   // Ctrl+C, SIGTERM, SIGHUP, a closed pipe before the chip was changed, or the erase question answered no
     kExitWrongChip = 5,     // the chip in the socket is not the one named, or there is none
+    kExitChangedIncomplete = 6,  // the chip was changed but the command did not finish (link lost, interrupted)
 };
 
 // FILE "-": standard input for a file read, standard output for a file written.

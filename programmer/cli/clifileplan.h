@@ -4,11 +4,11 @@
 // file's locations go into the image, and the request names just those to
 // write (and verify to compare). A word the file does not hold
 // keeps the chip's value; on the pic12f629 family the chip's calibration word
-// and band-gap bits are kept unless the request asks for the file's.
+// and band-gap bits are kept unless the options ask for the file's.
 
-#include "programmer/chipops/chipoperations.h"
+#include "programmer/chipops/chiprequest.h"
 #include "programmer/cli/cliarguments.h"
-#include "programmer/cli/clioperationhost.h"
+#include "programmer/image/memoryimage.h"
 #include "programmer/image/stricthexreader.h"
 
 #include <QStringList>
@@ -21,4 +21,4 @@ struct FilePlan {
 };
 
 FilePlan PlanFileWrites(const ChipType& chip, MemoryImage& image, const CliRequest& request,
-                        const HexFileWords& file, const std::optional<ChipIdentity>& identity);
+                        const HexFileWords& file);

@@ -9,7 +9,6 @@
 #include "programmer/chipops/operationsteps.h"
 #include "programmer/cli/clifileplan.h"
 #include "programmer/cli/clioperationhost.h"
-#include "programmer/cli/imagecomparison.h"
 #include "programmer/cli/portlines.h"
 #include "programmer/image/hexreader.h"
 #include "programmer/image/hexwriter.h"
@@ -356,17 +355,19 @@ bool CliSession::chipIsEmpty() const
 int CliSession::checkChip()
 {
     const ChipType* named = m_request.chip;
-    if (named != nullptr && !named->hasDeviceId()) {
+    const bool checked = named == nullptr || named->hasDeviceId();
+    if (!checked)
         note(QStringLiteral("%1 has no device ID: the chip in the socket is not checked").arg(ChipName(named)));
+    // verify's JSON reports the chip's configuration area even where it is not checked.
+    if (!checked && m_request.format != CliFormat::Json)
         return kExitSuccess;
-    }
-    const bool calibrationWord = m_request.command == CliCommand::EraseProgram && !m_request.calibration
-        && (named == nullptr || named->hasCalibration);
     ChipIdentity identity;
-    const ChipOutcome outcome = ReadChipIdentity(m_host, *m_link, calibrationWord, identity);
+    const ChipOutcome outcome = ReadChipIdentity(m_host, *m_link, identity);
     if (!outcome.completed())
         return finish(outcome);
     m_identity = identity;
+    if (!checked)
+        return kExitSuccess;
 
     const std::optional<IdentifiedChip> identified = ChipForDeviceId(identity.deviceId());
     const ChipType* found = identified ? identified->chip : nullptr;
@@ -402,7 +403,7 @@ void CliSession::applyChosenSettings()
 {
     if (!CommandUsesImageFile(m_request.command))
         return;
-    const FilePlan plan = PlanFileWrites(*m_chip, m_host.image(), m_request, *m_file, m_identity);
+    const FilePlan plan = PlanFileWrites(*m_chip, m_host.image(), m_request, *m_file);
     m_program = plan.request;
     for (const QString& line : plan.notes)
         note(line);
@@ -491,41 +492,25 @@ int CliSession::program(ChipOutcome (*operation)(OperationHost&, ProgrammingLink
     return finish(operation(m_host, *m_link, m_program));
 }
 
-// The chip read as far as programming would write it, then compared by the
-// programming's own rules; nothing is written to the chip.
+// The chip compared with what programming would write, by programming's own
+// rules; nothing is written to the chip.
 int CliSession::verify()
 {
     m_host.setStatus(kHexFileLoadedText);
-    const ImageCells wanted = ImageCells::Of(m_host.image());
-    ReadRequest read;
-    read.chip = m_chip;
-    if (const std::optional<AddressRange> flash = RangeInside(m_program.flash, m_chip->flashWords))
-        read.flashLast = flash->last;
-    if (const std::optional<AddressRange> eeprom = RangeInside(m_program.eeprom, m_chip->eepromBytes))
-        read.eepromLast = eeprom->last;
-    const ChipOutcome outcome = ReadChip(m_host, *m_link, read);
-    finish(outcome);
-    if (!outcome.completed())
-        return ExitStatusForOutcome(outcome);
-    const QList<VerifyDifference> differences = VerifyDifferences(wanted, m_host.image(), m_program);
-    for (const VerifyDifference& difference : differences)
-        m_env.output.error(difference.message());
-    if (differences.isEmpty())
-        m_host.setStatus(QString::fromUtf8("Проверено: PIC совпадает с файлом"));
-    else
-        m_host.setStatus(QString::fromUtf8("Расхождений: %1").arg(differences.size()));
-    const int status = differences.isEmpty() ? kExitSuccess : kExitMismatch;
-    if (m_request.format != CliFormat::Json)
+    const ChipOutcome outcome = VerifyChip(m_host, *m_link, m_program);
+    for (const ChipDifference& difference : outcome.differences)
+        m_env.output.error(DifferenceText(difference));
+    const int status = finish(outcome);
+    if (m_request.format != CliFormat::Json || (!outcome.completed() && outcome.kind != ChipOutcome::Kind::Differs))
         return status;
-    QJsonObject object = IdentityJson(ChipName(m_chip),
-                                      quint16(HexToWord(m_host.image().ConfigCell(6))),
-                                      quint16(HexToWord(m_host.image().ConfigCell(kConfigWordCell))));
-    object.insert(QStringLiteral("match"), differences.isEmpty());
+    QJsonObject object = IdentityJson(ChipName(m_chip), m_identity ? m_identity->deviceId() : quint16(0x3FFF),
+                                      m_identity ? m_identity->configWord() : quint16(0x3FFF));
+    object.insert(QStringLiteral("match"), outcome.completed());
     QJsonArray list;
-    for (const VerifyDifference& difference : differences) {
-        list.append(QJsonObject{{QStringLiteral("address"), difference.address},
-                                {QStringLiteral("file"), difference.wanted},
-                                {QStringLiteral("chip"), difference.read}});
+    for (const ChipDifference& difference : outcome.differences) {
+        list.append(QJsonObject{{QStringLiteral("address"), difference.addressText()},
+                                {QStringLiteral("file"), difference.wantedText()},
+                                {QStringLiteral("chip"), difference.readText()}});
     }
     object.insert(QStringLiteral("differences"), list);
     const int printed = print(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
@@ -548,6 +533,8 @@ int CliSession::finish(const ChipOutcome& outcome)
     } else if (const std::optional<QString> text = OutcomeStatusText(outcome)) {
         m_host.setStatus(*text);
     }
+    for (const QString& line : OutcomeNotes(outcome))
+        fail(line);
     return ExitStatusForOutcome(outcome);
 }
 
@@ -573,19 +560,62 @@ int ExitStatusForOutcome(const ChipOutcome& outcome)
         return kExitSuccess;
     case Kind::VerifyFailed:
     case Kind::NotBlank:
+    case Kind::Differs:
         return kExitMismatch;
     case Kind::NotStarted:  // the port is another operation's
     case Kind::PortNotOpened:
     case Kind::NoLink:
     case Kind::Abandoned:
-        return kExitNoLink;
     case Kind::Interrupted:
+        // A chip changed and left part way is not one to retry blindly.
+        if (outcome.leftIncomplete())
+            return kExitChangedIncomplete;
+        return outcome.kind == Kind::Interrupted ? kExitInterrupted : kExitNoLink;
     case Kind::Cancelled:
         return kExitInterrupted;
     case Kind::ChipNotRecognised:
         return kExitWrongChip;
     }
     return kExitNoLink;
+}
+
+QStringList OutcomeNotes(const ChipOutcome& outcome)
+{
+    QStringList notes;
+    if (outcome.leftIncomplete() && outcome.kind != ChipOutcome::Kind::VerifyFailed
+        && outcome.kind != ChipOutcome::Kind::NotBlank) {
+        notes << QStringLiteral("the chip was changed and not finished: stopped %1; program it again")
+                     .arg(StopPointText(outcome.stoppedAt));
+    }
+    if (outcome.calibration && !outcome.completed() && outcome.change != ChipChange::Untouched) {
+        const KeptCalibration& kept = *outcome.calibration;
+        const QString values = QStringLiteral("calibration word %1 and band-gap bits %2%3")
+                                   .arg(Hex4(kept.word)).arg(kept.bandGap >> 1).arg(kept.bandGap & 1);
+        notes << (kept.onChip ? QStringLiteral("the chip holds its %1, kept through the erase").arg(values)
+                              : QStringLiteral("the chip may lack its %1: keep these values (a file with %2 at 03FF "
+                                               "written with --calibration --band-gap puts them back)")
+                                    .arg(values, Hex4(kept.word)));
+    }
+    return notes;
+}
+
+QString StopPointText(const StopPoint& point)
+{
+    switch (point.part) {
+    case ChipPart::Erase:
+        return QStringLiteral("in the erase");
+    case ChipPart::Calibration:
+        return QStringLiteral("writing the calibration back at %1").arg(Hex4(point.address));
+    case ChipPart::Flash:
+        return QStringLiteral("at Flash word %1").arg(Hex4(point.address));
+    case ChipPart::Eeprom:
+        return QStringLiteral("at EEPROM byte %1").arg(ByteToHex(std::uint8_t(point.address)));
+    case ChipPart::IdWords:
+        return QStringLiteral("at ID word %1").arg(Hex4(point.address));
+    case ChipPart::ConfigWord:
+        return QStringLiteral("at the configuration word");
+    }
+    return {};
 }
 
 int RunCliCommand(const CliRequest& request, CliEnvironment& environment)

@@ -48,3 +48,7 @@ int RunCliCommand(const CliRequest& request, CliEnvironment& environment);
 
 // The one place where an operation's outcome becomes an exit status.
 int ExitStatusForOutcome(const ChipOutcome& outcome);
+// The lines that tell, after the outcome's own text, what became of a chip
+// left changed part way and of its factory calibration.
+QStringList OutcomeNotes(const ChipOutcome& outcome);
+QString StopPointText(const StopPoint& point);

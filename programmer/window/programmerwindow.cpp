@@ -105,6 +105,9 @@ void ProgrammerWindow::connectHandlers()
     connect(sbClearPic, &QToolButton::clicked, this, &ProgrammerWindow::sbClearPicClick);
     connect(sbReadTipP, &QToolButton::clicked, this, &ProgrammerWindow::sbReadTipPClick);
 
+    // The status line's whole text also as its tool tip, for a text longer
+    // than the line.
+    connect(edText1, &QLineEdit::textChanged, edText1, &QWidget::setToolTip);
     connect(cbNcomm, &QComboBox::activated, this, &ProgrammerWindow::cbTipPicClick);
     connect(cbTipPic, &QComboBox::activated, this, [this](int position) {
         m_chipPosition = position;

@@ -21,10 +21,17 @@ void WindowOperationHost::setDelayText(const QString& text) { m_window.edTprg->s
 void WindowOperationHost::setStatus(const QString& text) { m_window.edText1->setText(text); }
 
 // The window's one place where an operation's outcome becomes its text.
+// An operation that stopped after the erase on a chip with a factory
+// calibration adds the values kept and whether the chip holds them; the
+// line's tool tip holds the whole text where the line is too short.
 void WindowOperationHost::showOutcome(const ChipOutcome& outcome)
 {
-    if (const std::optional<QString> text = OutcomeStatusText(outcome))
-        setStatus(*text);
+    std::optional<QString> text = OutcomeStatusText(outcome);
+    if (!text)
+        return;
+    if (const std::optional<QString> note = OutcomeCalibrationNote(outcome))
+        *text += QStringLiteral("; ") + *note;
+    setStatus(*text);
 }
 
 MemoryImage& WindowOperationHost::image() { return m_window.m_image; }

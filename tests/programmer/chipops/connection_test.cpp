@@ -244,12 +244,26 @@ TEST_P(PulledAdapter, OperationEndsAtOnceWithNoLinkAndKeepsTheImageAsItStands)
         const ImagePart part = GetParam().run == &ChipOpsTest::identifyChip ? ImagePart::Config : ImagePart::Flash;
         const QStringList before = Cells(host.memory, part);
         adapter.pullAfterCalls(pulledAfter);
-        (this->*GetParam().run)();
+        const ChipOutcome outcome = (this->*GetParam().run)();
         adapter.pullAfterCalls(std::nullopt);
 
+        // A chip that decoded an erase or a programming cycle is never
+        // reported untouched: a script must not take it for one to retry.
+        const QStringList decoded = chip.traceText().split(u' ');
+        const bool changedOnChip = std::any_of(decoded.begin(), decoded.end(), [](const QString& word) {
+            return QStringList{"08", "18", "09", "0B", "1F"}.contains(word);
+        });
+        EXPECT_EQ(outcome.kind, ChipOutcome::Kind::NoLink);
+        if (changedOnChip) {
+            EXPECT_TRUE(outcome.leftIncomplete());
+        }
+        if (reads) {
+            EXPECT_EQ(outcome.change, ChipChange::Untouched);
+        }
+        const QString noLink = outcome.leftIncomplete() ? ru("Нет связи, PIC не дописан") : kNoLink;
         ASSERT_FALSE(host.statuses.isEmpty());
-        EXPECT_EQ(host.statuses.last(), kNoLink);
-        EXPECT_EQ(host.statuses.count(kNoLink), 1);
+        EXPECT_EQ(host.statuses.last(), noLink);
+        EXPECT_EQ(host.statuses.count(noLink), 1);
         for (const QString& text : host.statuses) {
             // The erase says "PIC чистый" before it restores the calibration word.
             if (GetParam().run != &ChipOpsTest::eraseChip) {
@@ -274,15 +288,15 @@ TEST_P(PulledAdapter, OperationEndsAtOnceWithNoLinkAndKeepsTheImageAsItStands)
         // Words read before the link went are in the image, the rest as it was.
         const QStringList after = Cells(host.memory, part);
         const int checked = part == ImagePart::Config ? 8 : 0x40;
-        int read = 0;
+        int wordsRead = 0;
         if (reads) {
             auto chipWord = [&](int i) {
                 return WordToHex(part == ImagePart::Config ? chip.configAreaWord(i) : chip.programWord(i), 4);
             };
-            while (read < checked && after[read] == chipWord(read))
-                ++read;
+            while (wordsRead < checked && after[wordsRead] == chipWord(wordsRead))
+                ++wordsRead;
         }
-        for (int i = read; i < checked; ++i)
+        for (int i = wordsRead; i < checked; ++i)
             EXPECT_EQ(after[i], before[i]) << i;
     }
 }

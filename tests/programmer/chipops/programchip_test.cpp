@@ -248,27 +248,6 @@ TEST_F(ProgramChipTest, EscInTheEepromSkipsTheConfigurationArea)
 
 // --- erase-and-program ---------------------------------------------------------------
 
-TEST_F(ProgramChipTest, EraseAndProgramLosesTheCalibrationWordWhereEraseThenProgramKeepsIt)
-{
-    for (const bool separately : {false, true}) {
-        VirtualChip& chip = use(5);
-        chip.restoreFactoryState();  // 0x3480 at 0x3FF
-        host.memory.ClearFlashImage();
-        host.memory.SetFlashCell(0, QStringLiteral("2805"));
-        host.memory.SetConfigCell(7, QStringLiteral("3FC4"));
-        ranges(0x0000, 0x03FE, 0x00, 0x00);  // "OscCal" clear
-        if (separately) {
-            eraseChip();
-            programChip();
-        } else {
-            eraseAndProgramChip();
-        }
-        EXPECT_EQ(chip.programWord(0), 0x2805) << separately;
-        EXPECT_EQ(chip.programWord(0x3FF), separately ? 0x3480 : 0x3FFF) << separately;
-        EXPECT_EQ(host.statuses.last(), kProgramDone) << separately;
-    }
-}
-
 TEST_F(ProgramChipTest, EraseAndProgramOfABlankImageWritesOnlyTheConfigurationArea)
 {
     VirtualChip& chip = use(3);

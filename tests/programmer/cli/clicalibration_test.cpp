@@ -52,6 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "orsenk-cli: the file holds no configuration word: the chip's is left as it was"},
         CalibrationCase{"EraseProgramKeepsBoth", {"erase-program", "in.hex"}, FileWith(0x34AA), 0, kOwnCalibration,
                         0x11A4, ""},
+        // The erase takes both with it; they go back as a step of the erase,
+        // whatever the options leave out of the programming.
+        CalibrationCase{"EraseProgramWithoutFlashKeepsBoth", {"erase-program", "in.hex", "--no-flash"},
+                        FileWith(std::nullopt), 0, kOwnCalibration, 0x11A4, ""},
         CalibrationCase{"EraseProgramWithoutAConfigurationWord", {"erase-program", "in.hex"},
                         FileWith(std::nullopt, false), 0, kOwnCalibration, kOwnConfigWord,
                         "orsenk-cli: the file holds no configuration word: it is left erased, the band-gap bits kept"},

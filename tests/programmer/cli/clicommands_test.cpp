@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(adapter.chip(ChipName(kPic12f675)).programWord(0), 0x2805);
                     }},
         CommandCase{"VerifyReportsEveryDifference", Nothing, {"verify", "small.hex"}, 1,
-                    {ru("PIC считан"), ru("Ош. a0000 w2805 r3FFF"), ru("Ош. a0001 w0000 r3FFF"), ru("Ош. a00 w55 rFF"),
+                    {ru("Чтение Flash"), ru("Ош. a0000 w2805 r3FFF"), ru("Ош. a0001 w0000 r3FFF"), ru("Ош. a00 w55 rFF"),
                      ru("Ош. a01 wAA rFF"), ru("Ош. a2007 w21A4 r21FF"), ru("Расхождений: 5")},
                     "", Nothing},
         CommandCase{"VerifyAsJson", ProgrammedWithSmallFile, {"verify", "small.hex", "--format", "json", "--no-eeprom"}, 0,
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"("match":false,"revision":"04"})" "\n",
                     Nothing},
         CommandCase{"VerifyOfAProgrammedChip", ProgrammedWithSmallFile, {"verify", "small.hex"}, 0,
-                    {ru("PIC считан"), ru("Проверено: PIC совпадает с файлом")}, "", Nothing},
+                    {ru("Чтение Flash"), ru("Чтение EEprom"), ru("Проверено: PIC совпадает с файлом")}, "", Nothing},
         CommandCase{"VerifyOnlyTheParts", [](VirtualAdapter& adapter) { adapter.chip(ChipName(kPic12f675)).setProgramWord(0, 0x2805); },
                     {"verify", "small.hex", "--flash-range", "0000:0001", "--no-eeprom", "--no-config"}, 1,
                     {ru("Ош. a0001 w0000 r3FFF"), ru("Расхождений: 1")}, "", Nothing},

@@ -104,8 +104,11 @@ TEST_F(Interrupt, DuringProgrammingKeepsWhatWasWrittenAndNothingMore)
     ASSERT_TRUE(interrupt(process));
     const CliRun run = finish(process);
 
-    EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
+    // The chip holds part of the file: a status of its own, not "interrupted".
+    EXPECT_EQ(run.exitCode, kExitChangedIncomplete) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(ru("Запись Flash прервана\n"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("the chip was changed and not finished: stopped at Flash word ")))
+        << run.err.toStdString();
     VirtualAdapter after;
     loadState(after);
     EXPECT_EQ(after.chip(ChipName(kPic16f628a)).programWord(0), 0x2800) << "the first word was written";

@@ -578,6 +578,33 @@ TEST_P(OneUnitFiles, ProgramThatUnitAndNothingElse)
         ASSERT_EQ(target.eepromByte(b), eepromBefore[std::size_t(b)]) << "EEPROM byte " << b;
 }
 
+// Erase-and-program keeps the chip's calibration as its erase's own step; a
+// stop after the erase says what the chip holds and the values kept.
+TEST_F(ChipOpsWindowTest, EraseAndProgramStoppedAfterTheEraseNamesTheCalibrationOnTheChip)
+{
+    const int pic12f675 = window->cbTipPic->findText("pic12f675");
+    chooseChip(pic12f675);
+    VirtualChip& socket = chip(pic12f675);
+    socket.setFactoryCalibration(0x3455, 1);
+    socket.restoreFactoryState();
+    for (int w = 0; w < 0x100; ++w)
+        image().SetFlashCell(w, WordToHex(std::uint32_t(0x2800 + w), 4));
+    ASSERT_EQ(window->meEndFL->hexText(), "03FE") << "OscCal clear";
+    // Esc at word 0040 of the programming (the walk to the calibration
+    // word before the erase shows the same addresses).
+    QObject::connect(window->edAdrTmp, &QLineEdit::textChanged, window.get(), [this](const QString& text) {
+        if (text == QStringLiteral("0040") && window->edText1->text() == ru("Запись Flash"))
+            pressAndRelease(Qt::Key_Escape);
+    });
+    QTest::mouseClick(find<QToolButton>("sdEraseWritePic"), Qt::LeftButton);
+
+    EXPECT_EQ(window->edText1->text(), ru("Запись Flash прервана; OscCal 3455, BG 01 в PIC`e"));
+    EXPECT_EQ(window->edText1->toolTip(), window->edText1->text());
+    EXPECT_EQ(socket.programWord(0x3FF), 0x3455);
+    EXPECT_EQ(socket.configurationWord() & 0x3000, 0x1000);
+    EXPECT_EQ(socket.programWord(0x20), 0x2820);
+}
+
 // The same address typed into both range fields is that one word.
 TEST_F(ChipOpsWindowTest, TypedRangeOfOneWordProgramsThatWord)
 {
@@ -720,5 +747,6 @@ TEST_F(ChipOpsWindowTest, TheReadmeWalkThroughWorksAsWritten)
     EXPECT_FALSE(asked);
     EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
     EXPECT_EQ(socket.programWord(1), 0x0085);
+    EXPECT_EQ(socket.programWord(0x3FF), 0x3480) << "its erase keeps the calibration word too";
 }
 } // namespace
