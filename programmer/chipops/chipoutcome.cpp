@@ -3,11 +3,6 @@
 #include "common/hextext.h"
 
 namespace {
-QString Hex4(int value)
-{
-    return WordToHex(std::uint32_t(value), 4);
-}
-
 QString CompletedText(const ChipOutcome& outcome)
 {
     switch (outcome.operation) {
@@ -57,7 +52,7 @@ QString ChipDifference::addressText() const
     case Location::RestoredConfigWord:
         break;
     }
-    return Hex4(address);
+    return WordToHex(address);
 }
 
 QString ChipDifference::wantedText() const
@@ -67,12 +62,12 @@ QString ChipDifference::wantedText() const
     // The cell's text as the image holds it, lower case and all.
     if (location == Location::ConfigWord)
         return wantedCell;
-    return Hex4(wanted);
+    return WordToHex(wanted);
 }
 
 QString ChipDifference::readText() const
 {
-    return location == Location::EepromByte ? ByteToHex(std::uint8_t(read)) : Hex4(read);
+    return location == Location::EepromByte ? ByteToHex(std::uint8_t(read)) : WordToHex(read);
 }
 
 QString DifferenceText(const ChipDifference& difference)
@@ -116,7 +111,7 @@ std::optional<QString> OutcomeCalibrationNote(const ChipOutcome& outcome)
         return std::nullopt;
     const KeptCalibration& kept = *outcome.calibration;
     const QString values = QStringLiteral("OscCal %1, BG %2%3")
-                               .arg(Hex4(kept.word))
+                               .arg(WordToHex(kept.word))
                                .arg(kept.bandGap >> 1)
                                .arg(kept.bandGap & 1);
     return values + (kept.onChip ? QString::fromUtf8(" в PIC`e") : QString::fromUtf8(" не в PIC`e"));

@@ -6,19 +6,12 @@
 // else of the host's settings. The data to write lives in the host's image.
 
 #include "programmer/catalogue/chiptable.h"
+#include "programmer/image/addressrange.h"
 
 #include <array>
 #include <optional>
 #include <vector>
 
-// A range of word or byte addresses, both ends included (first <= last).
-struct AddressRange {
-    int first;
-    int last;
-
-    bool contains(int address) const { return address >= first && address <= last; }
-    bool operator==(const AddressRange&) const = default;
-};
 
 // The ID words programming writes: 0x2000..0x2005 (0x2006 is the device ID).
 inline constexpr int kIdWords = 6;

@@ -4,8 +4,6 @@
 #include "programmer/catalogue/calibration.h"
 
 namespace {
-constexpr int kConfigWordIndex = 7;
-constexpr int kConfigWordAddress = 0x2007;
 constexpr int kIncrementsToConfigWord = 7;           // from 0x2000
 constexpr quint16 kErasedBelowBandGap = 0x01FF;      // bits 0..8 set, 9..11 clear
 using Location = ChipDifference::Location;
@@ -65,7 +63,7 @@ OperationSteps::Outcome SaveCalibration(OperationHost& host, OperationSteps& ste
         host.image().SetOrigin(ImagePart::Config, OriginColour::Blue);
         host.selectBandGap(bandGap);
         // The band-gap bits kept, bits 0..8 set, bits 9..11 clear.
-        host.image().SetConfigCell(kConfigWordIndex, WordToHex(ConfigWordWithBandGap(bandGap), 4));
+        host.image().SetConfigCell(MemoryImage::kConfigWordCell, WordToHex(ConfigWordWithBandGap(bandGap), 4));
     }
     return OperationSteps::Outcome::Completed;
 }
@@ -104,7 +102,7 @@ OperationSteps::Outcome RestoreCalibration(OperationHost& host, OperationSteps& 
         return steps.stopVerifyFailed(
             {Location::RestoredCalibrationWord, kCalibrationWordAddress, kept.word, *calibrationRead, {}});
 
-    steps.workingOn(ChipPart::Calibration, kConfigWordAddress);
+    steps.workingOn(ChipPart::Calibration, MemoryImage::kConfigWordAddress);
     steps.loadConfiguration();
     steps.increment(kIncrementsToConfigWord);
     const quint16 config = ConfigWordWithBandGap(kept.bandGap);
@@ -114,7 +112,7 @@ OperationSteps::Outcome RestoreCalibration(OperationHost& host, OperationSteps& 
     if (!configRead)
         return steps.stopForLostConnection();
     if (!ConfigWordMatches(steps.chip(), config, *configRead))
-        return steps.stopVerifyFailed({Location::RestoredConfigWord, kConfigWordAddress, config, *configRead, {}});
+        return steps.stopVerifyFailed({Location::RestoredConfigWord, MemoryImage::kConfigWordAddress, config, *configRead, {}});
     steps.calibrationBackOnChip();
     return OperationSteps::Outcome::Completed;
 }

@@ -3,12 +3,10 @@
 #include "programmer/chipops/operationsteps.h"
 
 namespace {
-constexpr int kConfigAreaWords = 8;
-constexpr int kDeviceIdCell = 6;
 
 quint16 DeviceIdInImage(OperationHost& host)
 {
-    return quint16(HexToWord(host.image().ConfigCell(kDeviceIdCell)));
+    return quint16(HexToWord(host.image().ConfigCell(MemoryImage::kDeviceIdCell)));
 }
 } // namespace
 
@@ -27,7 +25,7 @@ ChipOutcome IdentifyChip(OperationHost& host, ProgrammingLink& link)
     host.image().SetOrigin(ImagePart::Config, OriginColour::Blue);
     host.setIdOrigin(OriginColour::Blue);
     steps.loadConfiguration();
-    for (int n = 0; n < kConfigAreaWords; ++n) {
+    for (int n = 0; n < MemoryImage::kConfigWords; ++n) {
         const std::optional<quint16> word = steps.readProgramWord();
         if (!word) {
             steps.stopForLostConnection();  // the words read so far stay in the image
@@ -68,7 +66,7 @@ ChipOutcome ReadChipIdentity(OperationHost& host, ProgrammingLink& link, ChipIde
     }
     const ChipOutcome outcome = [&] {
         steps.loadConfiguration();
-        for (int n = 0; n < kConfigAreaWords; ++n) {
+        for (int n = 0; n < MemoryImage::kConfigWords; ++n) {
             const std::optional<quint16> word = steps.readProgramWord();
             if (!word) {
                 steps.stopForLostConnection();

@@ -9,7 +9,6 @@ using namespace ProgCmd;
 
 namespace {
 constexpr quint16 kBlankWord = 0x3FFF;
-constexpr int kConfigWordIndex = 7;
 constexpr int kAddressDisplayStep = 16;
 
 const QString kWriteEeprom = QString::fromUtf8("Запись EEprom");
@@ -211,7 +210,7 @@ OperationSteps::Outcome OperationSteps::programConfigArea(const ProgramRequest& 
     loadConfiguration();
     for (int n = 0; n < kIdWords; ++n) {
         if (request.ids && request.writesIdWord(n)) {
-            workingOn(ChipPart::IdWords, 0x2000 + n);
+            workingOn(ChipPart::IdWords, MemoryImage::kConfigAreaAddress + n);
             const auto w = static_cast<quint16>(HexToWord(m_host.image().ConfigCell(n)));
             if (!comparing()) {
                 loadProgramWord(w);
@@ -221,16 +220,16 @@ OperationSteps::Outcome OperationSteps::programConfigArea(const ProgramRequest& 
             if (!r)
                 return stopForLostConnection();
             if (*r != w && comparing())
-                *m_differences << ChipDifference{Location::IdWord, 0x2000 + n, w, *r, {}};
+                *m_differences << ChipDifference{Location::IdWord, MemoryImage::kConfigAreaAddress + n, w, *r, {}};
             else if (*r != w)
-                return stopVerifyFailed({Location::IdWord, 0x2000 + n, w, *r, {}});
+                return stopVerifyFailed({Location::IdWord, MemoryImage::kConfigAreaAddress + n, w, *r, {}});
         }
         increment();
     }
     if (request.config) {
         increment();  // 0x2007
-        workingOn(ChipPart::ConfigWord, 0x2007);
-        const QString cell = m_host.image().ConfigCell(kConfigWordIndex);
+        workingOn(ChipPart::ConfigWord, MemoryImage::kConfigWordAddress);
+        const QString cell = m_host.image().ConfigCell(MemoryImage::kConfigWordCell);
         auto w = static_cast<quint16>(HexToWord(cell));
         if (request.keepsBandGap()) {
             // The chip's own band-gap bits: as the erase kept them, or as the chip holds them now.
@@ -248,7 +247,7 @@ OperationSteps::Outcome OperationSteps::programConfigArea(const ProgramRequest& 
             return stopForLostConnection();
         if (!ConfigWordMatches(chip(), w, *r)) {
             // The cell's own text, unless the chip's band-gap bits went into the word.
-            const ChipDifference mismatch{Location::ConfigWord, 0x2007, w, *r,
+            const ChipDifference mismatch{Location::ConfigWord, MemoryImage::kConfigWordAddress, w, *r,
                                           request.keepsBandGap() ? WordToHex(w, 4) : cell};
             if (!comparing())
                 return stopVerifyFailed(mismatch);

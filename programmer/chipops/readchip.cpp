@@ -6,7 +6,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kConfigAreaWords = 8;
 
 const QString kReadFlash = QString::fromUtf8("Чтение Flash");
 const QString kReadEeprom = QString::fromUtf8("Чтение EEprom");
@@ -49,7 +48,7 @@ PartOutcome ReadConfigArea(OperationHost& host, OperationSteps& steps)
 {
     host.image().SetOrigin(ImagePart::Config, OriginColour::Blue);
     steps.loadConfiguration();
-    for (int n = 0; n < kConfigAreaWords; ++n) {
+    for (int n = 0; n < MemoryImage::kConfigWords; ++n) {
         const std::optional<quint16> word = steps.readProgramWord();
         if (!word)
             break;

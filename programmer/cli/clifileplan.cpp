@@ -3,13 +3,6 @@
 #include "common/hextext.h"
 
 namespace {
-constexpr int kConfigWordCell = 7;
-
-QString Hex4(int value)
-{
-    return WordToHex(std::uint32_t(value), 4);
-}
-
 // The span of the locations held, as a range; none when none is.
 std::optional<AddressRange> SpanOf(const std::vector<bool>& held)
 {
@@ -69,7 +62,7 @@ void Planner::flash()
         const std::optional<quint16> word = m_file.flash[std::size_t(w)];
         if (!word)
             continue;
-        m_image.SetFlashCell(w, Hex4(*word));
+        m_image.SetFlashCell(w, WordToHex(*word));
         written[std::size_t(w)] = !m_request.flashRange || m_request.flashRange->contains(w);
     }
     if (m_plan.request.keepsCalibrationWord() && written[kCalibrationWordAddress]) {
@@ -100,7 +93,7 @@ void Planner::configArea()
     bool anyId = false;
     for (int n = 0; n < MemoryImage::kConfigWords; ++n) {
         if (const std::optional<quint16> word = m_file.config[std::size_t(n)]) {
-            m_image.SetConfigCell(n, Hex4(*word));
+            m_image.SetConfigCell(n, WordToHex(*word));
             if (n < kIdWords) {
                 held().ids[std::size_t(n)] = true;
                 anyId = true;
@@ -109,7 +102,7 @@ void Planner::configArea()
     }
     m_plan.request.ids = m_request.id && anyId;
 
-    const bool fileWord = m_file.config[kConfigWordCell].has_value();
+    const bool fileWord = m_file.config[MemoryImage::kConfigWordCell].has_value();
     m_plan.request.config = m_request.config && fileWord;
     if (m_plan.request.config || m_request.command == CliCommand::Verify)
         return;

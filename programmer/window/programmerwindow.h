@@ -7,6 +7,7 @@
 
 #include "programmer/catalogue/chiptable.h"
 #include "programmer/chipops/chiprequest.h"
+#include "programmer/image/hexwriter.h"
 #include "programmer/chipops/operationhost.h"
 #include "programmer/catalogue/chipdescription.h"
 #include "programmer/image/memoryimage.h"
@@ -100,6 +101,7 @@ private:
     // none when a field they need is incomplete (its message shown)
     std::optional<ReadRequest> readRequest();
     std::optional<ProgramRequest> programRequest();
+    std::optional<HexSections> saveSections();
     bool fieldsComplete(std::initializer_list<MaskedHexEdit*> fields);
 
     // the chip and its configuration word

@@ -43,6 +43,14 @@ bool ProgrammerWindow::fieldsComplete(std::initializer_list<MaskedHexEdit*> fiel
     return true;
 }
 
+// The writer uses the four range fields, shown or not.
+std::optional<HexSections> ProgrammerWindow::saveSections()
+{
+    if (!fieldsComplete({meBegFL, meEndFL, meBegEE, meEndEE}))
+        return std::nullopt;
+    return HexSections{RangeOfFields(meBegFL, meEndFL), RangeOfFields(meBegEE, meEndEE)};
+}
+
 std::optional<ReadRequest> ProgrammerWindow::readRequest()
 {
     ReadRequest request;
