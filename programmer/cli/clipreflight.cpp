@@ -4,6 +4,7 @@
 #include "common/wholefile.h"
 #include "programmer/catalogue/calibration.h"
 #include "programmer/cli/cliresults.h"
+#include "programmer/cli/clisimstate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +86,30 @@ bool CheckRangesFitChip(CliContext& context)
 }
 } // namespace
 
+namespace {
+// The file a path names, as far as it can be told before it exists.
+QString FileOf(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// read would overwrite the state file (or its lock) with the chip's contents,
+// and the run's end would overwrite the read again.
+bool CheckReadTargetIsNotTheState(CliContext& context)
+{
+    const CliRequest& request = context.request;
+    if (request.simState.isEmpty())
+        return true;
+    const QString target = FileOf(request.file);
+    if (target != FileOf(request.simState) && target != FileOf(SimStateFile::LockPathFor(request.simState)))
+        return true;
+    return context.fail(QStringLiteral("%1: is the --sim-state file: the read would overwrite the virtual chips")
+                            .arg(request.file));
+}
+} // namespace
+
 bool CheckBeforeConnecting(CliContext& context)
 {
     const CliRequest& request = context.request;
@@ -96,7 +121,8 @@ bool CheckBeforeConnecting(CliContext& context)
         return false;
     if (context.chip != nullptr && !CheckAgainstChip(context))
         return false;
-    if (command == CliCommand::Read && request.file != kStandardStreamFile && !CheckFileToWrite(context, request.file))
+    if (command == CliCommand::Read && request.file != kStandardStreamFile
+        && (!CheckReadTargetIsNotTheState(context) || !CheckFileToWrite(context, request.file)))
         return false;
     return true;
 }

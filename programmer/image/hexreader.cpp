@@ -225,6 +225,11 @@ HexRangeTexts RangeTextsAfterLoad(const HexLoadResult& result)
     };
 }
 
+HexRangeTexts EmptyRangeTexts()
+{
+    return RangeTextsAfterLoad(HexLoadResult{});
+}
+
 HexFileLoad ReadHexFile(MemoryImage& image, const QString& path)
 {
     HexFileLoad load;

@@ -11,9 +11,13 @@ namespace {
 constexpr int kFlashEndByte = kHexConfigBase;  // program words below
 constexpr int kEepromEndByte = kHexEepromBase + 2 * 256;
 constexpr quint16 kWordMask = 0x3FFF;
-// ":" and 2 digits for each of count, address (2), type, 255 data bytes and
-// the checksum, a CR, and room to see that a line is longer than that.
-constexpr qint64 kLongestLine = 1 + 2 * (1 + 2 + 1 + 255 + 1) + 1;
+// The longest record: ":" and 2 digits for each of count, address (2),
+// type, 255 data bytes and the checksum.
+constexpr qint64 kLongestRecord = 1 + 2 * (1 + 2 + 1 + 255 + 1);
+// What one read takes at most: the longest record, its CR LF, and one byte
+// more to see that a line is longer than that. QIODevice::readLine(n)
+// returns at most n - 1 bytes.
+constexpr qint64 kLineReadLimit = kLongestRecord + 2 + 1 + 1;
 
 QString Hex(int value, int digits)
 {
@@ -61,17 +65,17 @@ StrictHexRead Reader::run()
 {
     StrictHexRead result;
     for (;;) {
-        QByteArray line = m_device.readLine(kLongestLine + 1);
+        QByteArray line = m_device.readLine(kLineReadLimit);
         if (line.isEmpty())
             break;
         ++m_line;
-        if (line.size() > kLongestLine && !line.endsWith('\n')) {
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() > kLongestRecord) {
             result.line = m_line;
             result.problem = QStringLiteral("line too long for a record");
             return result;
         }
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
         if (!takeLine(line)) {
             result.line = m_line;
             result.problem = m_problem;

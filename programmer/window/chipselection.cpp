@@ -9,6 +9,7 @@
 #include "programmer/catalogue/cataloguetexts.h"
 #include "programmer/catalogue/configword.h"
 #include "programmer/editor/memoryeditor.h"
+#include "programmer/image/hexreader.h"
 #include "programmer/window/maskedhexedit.h"
 
 #include <QApplication>
@@ -18,6 +19,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+namespace {
+// Two complete range fields whose start lies after their end: nothing.
+bool RangeEmpty(const MaskedHexEdit* begin, const MaskedHexEdit* end)
+{
+    return begin->isComplete() && end->isComplete() && HexToWord(begin->hexText()) > HexToWord(end->hexText());
+}
+} // namespace
 
 // The chip box lists the chip table's rows in its order: this pair is the
 // one mapping between the box's positions and the chips.
@@ -52,9 +61,14 @@ void ProgrammerWindow::cbTipPicChange()
 
     cbTipPic->setEditText(parsed.chipName);
 
-    meEndFL->setText(WordToHex(std::uint32_t(m_chip.FlashWords - 1), 4));
+    // The range ends become the chip's last addresses; an empty range (after
+    // erasing the editor) stays empty rather than becoming a piece of one.
+    const bool flashEmpty = RangeEmpty(meBegFL, meEndFL);
+    if (!flashEmpty)
+        meEndFL->setText(WordToHex(std::uint32_t(m_chip.FlashWords - 1), 4));
     lbSizeFL->setText(QStringLiteral("FL=%1").arg(m_chip.FlashWords));
-    meEndEE->setText(ByteToHex(std::uint8_t(m_chip.EepromBytes - 1)));
+    if (!RangeEmpty(meBegEE, meEndEE))
+        meEndEE->setText(ByteToHex(std::uint8_t(m_chip.EepromBytes - 1)));
     lbSizeEE->setText(QStringLiteral("EE=%1").arg(m_chip.EepromBytes));
     tcEditMemory->setShownRows(m_chip.FlashWords / MemoryImage::kFlashColumns,
                                m_chip.EepromBytes / MemoryImage::kEepromColumns);
@@ -69,7 +83,8 @@ void ProgrammerWindow::cbTipPicChange()
         meCalibr->show();
         cbPgmCalibr->setChecked(false); // runs its reaction when it was set
         cbPgmCalibr->show();
-        meEndFL->setText(WordToHex(std::uint32_t(m_chip.FlashWords - 2), 4));
+        if (!flashEmpty)
+            meEndFL->setText(WordToHex(std::uint32_t(m_chip.FlashWords - 2), 4));
         meCalibr->setText(CalibrationByteText(m_image.FlashCell(m_chip.OscCalAddress)));
     }
     showConfigFields();
@@ -204,15 +219,16 @@ void ProgrammerWindow::ClearFlashImage()
     m_image.ClearFlashImage();
     if (m_chip.HasOscCal)
         meCalibr->setText(QStringLiteral("FF"));
-    meBegFL->setText(QStringLiteral("0000"));
-    meEndFL->setText(QStringLiteral("0000"));
+    // Nothing to program or save until a file or the user gives a range.
+    meBegFL->setText(EmptyRangeTexts().begFL);
+    meEndFL->setText(EmptyRangeTexts().endFL);
 }
 
 void ProgrammerWindow::ClearEepromImage()
 {
     m_image.ClearEepromImage();
-    meBegEE->setText(QStringLiteral("00"));
-    meEndEE->setText(QStringLiteral("00"));
+    meBegEE->setText(EmptyRangeTexts().begEE);
+    meEndEE->setText(EmptyRangeTexts().endEE);
 }
 
 void ProgrammerWindow::ClearConfigImage()

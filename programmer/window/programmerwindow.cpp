@@ -148,6 +148,12 @@ void ProgrammerWindow::FormCreate()
     ClearFlashImage();
     ClearEepromImage();
     ClearConfigImage();
+    // The window opens with the whole chip in its ranges: from 0 to the ends
+    // the chip selection sets.
+    meBegFL->setText(QStringLiteral("0000"));
+    meEndFL->setText(QStringLiteral("0000"));
+    meBegEE->setText(QStringLiteral("00"));
+    meEndEE->setText(QStringLiteral("00"));
     selectChip(DefaultChip());
     cbTipPic->setEditText(QString::fromLatin1(DefaultChip().name));
 }

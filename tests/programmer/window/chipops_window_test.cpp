@@ -578,6 +578,45 @@ TEST_P(OneUnitFiles, ProgramThatUnitAndNothingElse)
         ASSERT_EQ(target.eepromByte(b), eepromBefore[std::size_t(b)]) << "EEPROM byte " << b;
 }
 
+// Erasing the editor leaves nothing to program or save: its ranges are
+// empty (start after end) and stay so when another chip is chosen, so a
+// program run right after it leaves the chip's program and data alone.
+TEST_F(ChipOpsWindowTest, AfterErasingTheEditorProgrammingLeavesTheChipsWordsAlone)
+{
+    constexpr int kPic16f628a = 3;
+    chooseChip(kPic16f628a);
+    fileToOpen = dir.filePath("blink.hex");
+    writeFile(fileToOpen, {Record(0, WordsLowFirst({0x2805, 0x0085})), Record(0x4200, {0x55, 0x00}),
+                           Record(0x400E, {0x18, 0x3F})});
+    pressAndRelease(Qt::Key_F3);
+    pressAndRelease(Qt::Key_F5);
+    ASSERT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+    VirtualChip& socket = chip(kPic16f628a);
+    ASSERT_EQ(socket.programWord(0), 0x2805);
+
+    pressAndRelease(Qt::Key_F4);
+    for (const auto& [name, text] : {std::pair{"meBegFL", "0FFF"}, std::pair{"meEndFL", "0000"},
+                                     std::pair{"meBegEE", "FF"}, std::pair{"meEndEE", "00"}})
+        EXPECT_EQ(find<MaskedHexEdit>(name)->hexText(), text) << name;
+    chooseChip(0);  // a chip of 8192 words and 256 EEPROM bytes
+    chooseChip(kPic16f628a);
+    EXPECT_EQ(window->meBegFL->hexText(), "0FFF") << "still empty";
+    EXPECT_EQ(window->meEndEE->hexText(), "00");
+    pressAndRelease(Qt::Key_F5);
+
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+    EXPECT_EQ(socket.programWord(0), 0x2805) << "the reset vector stays";
+    EXPECT_EQ(socket.programWord(1), 0x0085);
+    EXPECT_EQ(socket.eepromByte(0), 0x55);
+    fileToSave = dir.filePath("saved.hex");
+    pressAndRelease(Qt::Key_F2);
+    QFile saved(fileToSave);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3) << "the configuration record, the end record, the last line's ending";
+    EXPECT_TRUE(lines[0].startsWith(":10400000"));
+}
+
 // Erase-and-program keeps the chip's calibration as its erase's own step; a
 // stop after the erase says what the chip holds and the values kept.
 TEST_F(ChipOpsWindowTest, EraseAndProgramStoppedAfterTheEraseNamesTheCalibrationOnTheChip)
@@ -714,11 +753,16 @@ TEST_F(ChipOpsWindowTest, TheReadmeWalkThroughWorksAsWritten)
     EXPECT_EQ(window->edText1->text(), ru("PIC считан"));
     EXPECT_EQ(image().FlashCell(1), "0085");
     EXPECT_EQ(image().Origin(ImagePart::Flash), OriginColour::Blue);
-    // The erase left the Flash range at 0000..0000: the end is typed first.
-    QTest::mouseClick(window->meEndFL, Qt::LeftButton);
-    QTest::keyClick(window->meEndFL, Qt::Key_Home);
-    QTest::keyClicks(window->meEndFL, "03FE");
-    ASSERT_EQ(window->meEndFL->hexText(), "03FE");
+    // The erase left the ranges empty (start after end): the Flash range
+    // is typed first.
+    EXPECT_EQ(window->meBegFL->hexText(), "0FFF");
+    EXPECT_EQ(window->meEndFL->hexText(), "0000");
+    for (const auto& [field, text] : {std::pair{window->meBegFL, "0000"}, std::pair{window->meEndFL, "03FE"}}) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClicks(field, text);
+        ASSERT_EQ(field->hexText(), text);
+    }
     fileToSave = dir.filePath("back.hex");
     pressAndRelease(Qt::Key_F2);
     EXPECT_EQ(window->edText1->text(), ru("Программа - в файле"));
