@@ -95,7 +95,7 @@ inline constexpr CycleTimes kMidRangeCycles{std::chrono::milliseconds{5}, std::c
 inline constexpr CycleTimes kPic16f87xCycles{std::chrono::milliseconds{8}, std::chrono::milliseconds{4},
                                               std::chrono::milliseconds{10}};
 
-inline constexpr std::array<VirtualChipType, 10> kTypes{{
+inline constexpr std::array<VirtualChipType, 14> kTypes{{
     {"pic16f876", 8192, 256, kCommonCommands | kSetupPairCommands | kProgramOnlyCommands,
      VirtualChipType::Erase::SetupPair, false, 0x3BFF, 0x0400, 0x09E7, false,
      0x3030, {{{0x1010, 0x1000}, {0x2020, 0x1F00}, {0x0000, 0}}}, 0x0100, kPic16f87xCycles},
@@ -127,6 +127,24 @@ inline constexpr std::array<VirtualChipType, 10> kTypes{{
     {"pic16f84", 1024, 64, kCommonCommands | kSetupPairCommands,
      VirtualChipType::Erase::SetupPair, false, 0x3FFF, 0x0000, kNoDeviceId, false,
      0x3FF0, kWholeMemoryOnly, 0x3FF0, kMidRangeCycles},
+    // The pic16f628a's programming (DS41196) and configuration word (bit 13
+    // protects the whole program memory, bit 8 the EEPROM; bits 12..9 read 1),
+    // on each chip's own memories.
+    {"pic16f627a", 1024, 128, kCommonCommands | kBulkEraseCommands,
+     VirtualChipType::Erase::BulkErase, false, 0x21FF, 0x1E00, 0x1042, false,
+     0x2000, kWholeMemoryOnly, 0x0100, kMidRangeCycles},
+    {"pic16f648a", 4096, 256, kCommonCommands | kBulkEraseCommands,
+     VirtualChipType::Erase::BulkErase, false, 0x21FF, 0x1E00, 0x1103, false,
+     0x2000, kWholeMemoryOnly, 0x0100, kMidRangeCycles},
+    // The pic16f876a's programming (DS39589) and configuration word, on 4096 words.
+    {"pic16f873a", 4096, 128,
+     kCommonCommands | kBulkEraseCommands | kProgramOnlyCommands | kChipEraseCommands,
+     VirtualChipType::Erase::ChipErase, true, 0x2FCF, 0x1030, 0x0E44, false,
+     0x2000, kWholeMemoryOnly, 0x0100, kMidRangeCycles},
+    {"pic16f874a", 4096, 128,
+     kCommonCommands | kBulkEraseCommands | kProgramOnlyCommands | kChipEraseCommands,
+     VirtualChipType::Erase::ChipErase, true, 0x2FCF, 0x1030, 0x0E65, false,
+     0x2000, kWholeMemoryOnly, 0x0100, kMidRangeCycles},
 }};
 
 } // namespace VirtualChipTypes

@@ -48,6 +48,19 @@ const ChipType kChips[] = {
     // No device ID: identification never finds it.
     {"pic16f84", "mm84", 1024, 64, 0x3FFF, {},
      EraseMethod::SetupPair, ModeButton::FixedErsPgm, ProgramOnlyCycle::None, kSequenceWaits, false},
+    // Programmed as the pic16f628a (DS41196), with its waits; sizes from
+    // Microchip's device headers and memory maps (the DS40044 data sheet
+    // itself was not at hand), device numbers as Microchip publishes them.
+    {"pic16f627a", "mm627a", 1024, 128, 0x21FF, Devices(0x1040, "pic16f627a"),
+     EraseMethod::BulkErase, ModeButton::FixedPgm, ProgramOnlyCycle::None, kSequenceWaits, false},
+    {"pic16f648a", "mm648a", 4096, 256, 0x21FF, Devices(0x1100, "pic16f648a"),
+     EraseMethod::BulkErase, ModeButton::FixedPgm, ProgramOnlyCycle::None, kSequenceWaits, false},
+    // Programmed as the pic16f876a/877a (DS39589), with their waits; sizes
+    // likewise (DS39582 not at hand).
+    {"pic16f873a", "mm873a", 4096, 128, 0x2FCF, Devices(0x0E40, "pic16f873a"),
+     EraseMethod::ChipErase, ModeButton::Choice, ProgramOnlyCycle::ThenEndProgramming, kSequenceWaits, false},
+    {"pic16f874a", "mm873a", 4096, 128, 0x2FCF, Devices(0x0E60, "pic16f874a"),
+     EraseMethod::ChipErase, ModeButton::Choice, ProgramOnlyCycle::ThenEndProgramming, kSequenceWaits, false},
 };
 
 } // namespace

@@ -11,8 +11,10 @@ namespace {
 
 using namespace ProgCmd;
 
-const char* const kChipNames[] = {"pic16f876", "pic16f876a", "pic16f628", "pic16f628a", "pic12f629",
-                                  "pic12f675", "pic16f630", "pic16f676", "pic16f84a", "pic16f84"};
+const char* const kChipNames[] = {"pic16f876",  "pic16f876a", "pic16f628",  "pic16f628a", "pic12f629",
+                                  "pic12f675",  "pic16f630",  "pic16f676",  "pic16f84a",  "pic16f84",
+                                  "pic16f627a", "pic16f648a", "pic16f873a", "pic16f874a"};
+constexpr int kChipCount = int(std::size(kChipNames));
 
 // A link on port "sim" with the program's virtual adapter; each test puts a
 // chip into the socket by naming it, by its place in kChipNames.
@@ -79,7 +81,7 @@ class EveryChipType : public VirtualChipTest, public ::testing::WithParamInterfa
 {
 };
 
-INSTANTIATE_TEST_SUITE_P(AllTen, EveryChipType, ::testing::Range(0, 10),
+INSTANTIATE_TEST_SUITE_P(All, EveryChipType, ::testing::Range(0, kChipCount),
                          [](const auto& test) { return std::string(kChipNames[test.param]); });
 
 // --- program, read back --------------------------------------------------------------
@@ -88,11 +90,12 @@ struct ConfigFacts {
     quint16 readAfterWritingAllOnes;
     quint16 readAfterWritingZero;  // the fixed bits alone
 };
-// Positions 0..9. The pic12f629 family keeps bits 9..11 at 0; the others read
+// By kChipNames. The pic12f629 family keeps bits 9..11 at 0; the others read
 // their unimplemented bits as 1.
 const ConfigFacts kConfigFacts[] = {
     {0x3FFF, 0x0400}, {0x3FFF, 0x1030}, {0x3FFF, 0x0200}, {0x3FFF, 0x1E00}, {0x31FF, 0x0000},
     {0x31FF, 0x0000}, {0x31FF, 0x0000}, {0x31FF, 0x0000}, {0x3FFF, 0x0000}, {0x3FFF, 0x0000},
+    {0x3FFF, 0x1E00}, {0x3FFF, 0x1E00}, {0x3FFF, 0x1030}, {0x3FFF, 0x1030},
 };
 
 TEST_P(EveryChipType, ProgramsAndReadsBackEachKindOfLocation)
@@ -172,8 +175,8 @@ TEST_F(VirtualChipTest, PartialProtectionHidesOnlyTheUpperPart)
 
 TEST_P(EveryChipType, IdentificationReadsTheDeviceIdWithItsRevision)
 {
-    const quint16 kDeviceNumbers[] = {0x09E0, 0x0E00, 0x07C0, 0x1060, 0x0F80,
-                                      0x0FC0, 0x10C0, 0x10E0, 0x0560, 0x3FE0};
+    const quint16 kDeviceNumbers[] = {0x09E0, 0x0E00, 0x07C0, 0x1060, 0x0F80, 0x0FC0, 0x10C0,
+                                      0x10E0, 0x0560, 0x3FE0, 0x1040, 0x1100, 0x0E40, 0x0E60};
     use(GetParam());
     open();
     loadConfiguration();
@@ -270,11 +273,12 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(AllTen, EveryEraseSequence,
+INSTANTIATE_TEST_SUITE_P(All, EveryEraseSequence,
                          ::testing::Values(EraseCase{0, kSetupPair}, EraseCase{1, kChip}, EraseCase{2, kSetupPair},
                                            EraseCase{3, kBulk}, EraseCase{4, kBulk}, EraseCase{5, kBulk},
                                            EraseCase{6, kBulk}, EraseCase{7, kBulk}, EraseCase{8, kSetupPair},
-                                           EraseCase{9, kSetupPair}),
+                                           EraseCase{9, kSetupPair}, EraseCase{10, kBulk}, EraseCase{11, kBulk},
+                                           EraseCase{12, kChip}, EraseCase{13, kChip}),
                          [](const auto& test) { return std::string(kChipNames[test.param.position]); });
 
 TEST_P(EveryEraseSequence, ErasesEverythingAndClearsProtection)

@@ -42,6 +42,15 @@ const std::vector<FamilyExpectation>& expectations()
           {"CP", 0x80}, {"CD", 0x100}, {"BG", 0x3000}}},
         {"mm84", "pic16f84a", 1024, 64, 1, 4, 0x0000, false,
          {{"Osc", 0x3}, {"Wdt", 0x4}, {"PwrT", 0x8}, {"CPfe", 0x3FF0}}},
+        {"mm627a", "pic16f627a", 1024, 128, 2, 8, 0x1E00, false,
+         {{"Osc", 0x13}, {"Wdt", 0x4}, {"PwrT", 0x8}, {"Mclr", 0x20}, {"BOD", 0x40},
+          {"LVP", 0x80}, {"CPD", 0x100}, {"CP", 0x2000}}},
+        {"mm648a", "pic16f648a", 4096, 256, 2, 8, 0x1E00, false,
+         {{"Osc", 0x13}, {"Wdt", 0x4}, {"PwrT", 0x8}, {"Mclr", 0x20}, {"BOD", 0x40},
+          {"LVP", 0x80}, {"CPD", 0x100}, {"CP", 0x2000}}},
+        {"mm873a", "pic16f873a", 4096, 128, 3, 9, 0x1030, false,
+         {{"Osc", 0x3}, {"Wdt", 0x4}, {"PwrT", 0x8}, {"BOR", 0x40}, {"LVP", 0x80},
+          {"CPD", 0x100}, {"Wrt", 0x600}, {"Deb", 0x800}, {"CP", 0x2000}}},
     };
     return rows;
 }

@@ -6,12 +6,13 @@ namespace {
 
 // The chip box lists the rows in the table's order; its first ten positions
 // are the ones identification and every saved habit of the user rely on.
-TEST(ChipTable, keepsTheTenFirstChipsInTheirOrder)
+TEST(ChipTable, keepsTheTenFirstChipsInTheirOrderAndTheNewOnesAfter)
 {
     const QStringList first = ChipNames().mid(0, 10);
     EXPECT_EQ(first, (QStringList{"pic16f876", "pic16f876a", "pic16f628", "pic16f628a", "pic12f629", "pic12f675",
                                   "pic16f630", "pic16f676", "pic16f84a", "pic16f84"}));
     EXPECT_EQ(&DefaultChip(), &Chips()[5]);
+    EXPECT_EQ(ChipNames().mid(10), (QStringList{"pic16f627a", "pic16f648a", "pic16f873a", "pic16f874a"}));
 }
 
 struct DeviceIdCase {
@@ -28,6 +29,10 @@ TEST(ChipTable, findsTheChipOfADeviceIdWhateverItsRevision)
         {0x0E3F, "pic16f876a", "pic16f877a"},  // revision bits all set
         {0x0560, "pic16f84a", "pic16f84a"},
         {0x10C1, "pic16f630", "pic16f630"},
+        {0x1042, "pic16f627a", "pic16f627a"},
+        {0x1100, "pic16f648a", "pic16f648a"},
+        {0x0E44, "pic16f873a", "pic16f873a"},
+        {0x0E7F, "pic16f874a", "pic16f874a"},
         {0x3FE0, nullptr, nullptr},           // an empty socket reads 3FFF
         {0x0000, nullptr, nullptr},
     };

@@ -70,6 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"IdentifyNamesTheChipAsTheWindowDoes", Nothing,
                     {"identify", "--chip", "pic12f629", "--sim-chip", "pic12f675"}, 0,
                     {ru("Тип PIC считан")}, "pic12f675 id=0FC0 rev=04 cfg=21FF\n", Nothing},
+        CommandCase{"IdentifyFindsANewChipOfTheTable", Nothing,
+                    {"identify", "--chip", "auto", "--sim-chip", "pic16f874a"}, 0,
+                    {ru("Тип PIC считан")}, "pic16f874a id=0E60 rev=05 cfg=3FFF\n", Nothing},
+        CommandCase{"ProgramANewChipOfTheTable", Nothing,
+                    {"program", "small.hex", "--chip", "pic16f873a", "--sim-chip", "pic16f873a", "--mode", "ErsPgm"}, 0,
+                    {ru("Программа - в PIC`e")}, "",
+                    [](VirtualAdapter& adapter) {
+                        VirtualChip& chip = adapter.chip(QStringLiteral("pic16f873a"));
+                        EXPECT_EQ(chip.programWord(1), 0x0000);
+                        EXPECT_EQ(chip.eepromByte(1), 0xAA);
+                        EXPECT_EQ(chip.configurationWord(), 0x31A4 | 0x1030) << "the unused bits read 1";
+                    }},
         CommandCase{"IdentifyOfAChipWithoutDeviceId", Nothing,
                     {"identify", "--chip", "auto", "--sim-chip", "pic16f84"}, 5,
                     {"orsenk-cli: no chip in the socket, or one without a device ID (every word reads 3FFF)"}, "",
