@@ -29,20 +29,6 @@ StrictHexRead ReadBytes(const QByteArray& bytes)
     return ReadHexStrictly(buffer);
 }
 
-template <typename Cells>
-std::optional<AddressRange> SpanOf(const Cells& cells)
-{
-    std::optional<AddressRange> span;
-    for (int i = 0; i < int(cells.size()); ++i) {
-        if (!cells[std::size_t(i)])
-            continue;
-        if (!span)
-            span = AddressRange{i, i};
-        span->last = i;
-    }
-    return span;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

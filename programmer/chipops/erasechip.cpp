@@ -20,15 +20,8 @@ EraseAnswer AskEraseQuestion(OperationHost& host)
 
 ChipOutcome EraseChip(OperationHost& host, ProgrammingLink& link, const ChipType& chip)
 {
-    ChipBusyClaim claim(link);
-    if (!claim)
-        return ChipOutcome::Of(ChipOperation::Erase, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Erase, &chip);
-    if (!link.OpenProgrammer()) {
-        steps.stop(FailedOpenOutcome(ChipOperation::Erase, link, host.portName()));
-        return steps.stoppedWith();
-    }
-    const ChipOutcome outcome = [&] {
+    return RunWithProgrammer(host, link, ChipOperation::Erase, &chip, CloseOrder::DtrFirst,
+                             [&](OperationSteps& steps) -> ChipOutcome {
         if (AskEraseQuestion(host) == EraseAnswer::Cancel) {
             steps.stop(ChipOutcome::Kind::Cancelled);  // the status line cleared
             return steps.stoppedWith();
@@ -48,8 +41,5 @@ ChipOutcome EraseChip(OperationHost& host, ProgrammingLink& link, const ChipType
         if (RestoreCalibration(host, steps) == OperationSteps::Outcome::Stopped)
             return steps.stoppedWith();
         return steps.completedOutcome();
-    }();
-    link.CloseProgrammerDtrFirst();
-    steps.hideProgressDisplays();
-    return outcome;
+    });
 }

@@ -134,3 +134,33 @@ private:
     std::optional<KeptCalibration> m_kept;
     QList<ChipDifference>* m_differences = nullptr;  // comparing: where the differences go
 };
+
+// How a connection ends: lines dropped RTS first, or DTR first (the erase).
+enum class CloseOrder { Plain, DtrFirst };
+
+// One connection of an operation on a chip: nothing runs without a chip or
+// while another operation holds the link (NotStarted), a failed open is the
+// outcome, and otherwise `body` runs on the steps with the programmer open;
+// the programmer is then closed and the progress displays hidden.
+template <typename Body>
+ChipOutcome RunWithProgrammer(OperationHost& host, ProgrammingLink& link, ChipOperation operation,
+                              const ChipType* chip, CloseOrder close, Body&& body)
+{
+    if (chip == nullptr)
+        return ChipOutcome::Of(operation, ChipOutcome::Kind::NotStarted);
+    ChipBusyClaim claim(link);
+    if (!claim)
+        return ChipOutcome::Of(operation, ChipOutcome::Kind::NotStarted);
+    OperationSteps steps(host, link, operation, chip);
+    if (!link.OpenProgrammer()) {
+        steps.stop(FailedOpenOutcome(operation, link, host.portName()));
+        return steps.stoppedWith();
+    }
+    const ChipOutcome outcome = body(steps);
+    if (close == CloseOrder::DtrFirst)
+        link.CloseProgrammerDtrFirst();
+    else
+        link.CloseProgrammer();
+    steps.hideProgressDisplays();
+    return outcome;
+}

@@ -21,42 +21,23 @@ ChipOutcome ProgramAllParts(OperationSteps& steps, const ProgramRequest& request
 // Nothing runs without a chip: no erase sequence, no programming cycle.
 ChipOutcome ProgramChip(OperationHost& host, ProgrammingLink& link, const ProgramRequest& request)
 {
-    if (request.chip == nullptr)
-        return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
-    ChipBusyClaim claim(link);
-    if (!claim)
-        return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Program, request.chip);
-    if (!link.OpenProgrammer()) {
-        steps.stop(FailedOpenOutcome(ChipOperation::Program, link, host.portName()));
-        return steps.stoppedWith();
-    }
-    host.setStatus(kWriteFlash);
-    steps.showProgressDisplays();
-    const ChipOutcome outcome = steps.checkBeforeChange() == OperationSteps::Outcome::Stopped
-        ? steps.stoppedWith()
-        : ProgramAllParts(steps, request);
-    link.CloseProgrammer();
-    steps.hideProgressDisplays();
-    return outcome;
+    return RunWithProgrammer(host, link, ChipOperation::Program, request.chip, CloseOrder::Plain,
+                             [&](OperationSteps& steps) -> ChipOutcome {
+        host.setStatus(kWriteFlash);
+        steps.showProgressDisplays();
+        if (steps.checkBeforeChange() == OperationSteps::Outcome::Stopped)
+            return steps.stoppedWith();
+        return ProgramAllParts(steps, request);
+    });
 }
 
 ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link, const ProgramRequest& request)
 {
-    if (request.chip == nullptr)
-        return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
-    ChipBusyClaim claim(link);
-    if (!claim)
-        return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Program, request.chip);
-    if (!link.OpenProgrammer()) {
-        steps.stop(FailedOpenOutcome(ChipOperation::Program, link, host.portName()));
-        return steps.stoppedWith();
-    }
-    host.setStatus(kErasing);
-    host.ProcessMessages();  // so that the text is painted
-    const ChipType& chip = *request.chip;
-    const ChipOutcome outcome = [&] {
+    return RunWithProgrammer(host, link, ChipOperation::Program, request.chip, CloseOrder::Plain,
+                             [&](OperationSteps& steps) -> ChipOutcome {
+        host.setStatus(kErasing);
+        host.ProcessMessages();  // so that the text is painted
+        const ChipType& chip = steps.chip();
         // The calibration is read before anything is erased; Esc there
         // stops the operation with the chip untouched.
         if (chip.hasCalibration && SaveCalibration(host, steps, KeptCalibrationShown::NotShown)
@@ -82,8 +63,5 @@ ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link, cons
         steps.showProgressDisplays();
         // Word 0 was read without moving the address: programming starts at 0.
         return ProgramAllParts(steps, request);
-    }();
-    link.CloseProgrammer();
-    steps.hideProgressDisplays();
-    return outcome;
+    });
 }

@@ -93,34 +93,20 @@ PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationStep
 
 ChipOutcome ReadChip(OperationHost& host, ProgrammingLink& link, const ReadRequest& request)
 {
-    if (request.chip == nullptr)
-        return ChipOutcome::Of(ChipOperation::Read, ChipOutcome::Kind::NotStarted);
-    ChipBusyClaim claim(link);
-    if (!claim)
-        return ChipOutcome::Of(ChipOperation::Read, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Read, request.chip);
-    if (!link.OpenProgrammer()) {
-        steps.stop(FailedOpenOutcome(ChipOperation::Read, link, host.portName()));
-        return steps.stoppedWith();
-    }
-    // The views catch up at a bounded rate instead of repainting per word.
-    ImageBulkUpdate bulk(host.image());
+    return RunWithProgrammer(host, link, ChipOperation::Read, request.chip, CloseOrder::Plain,
+                             [&](OperationSteps& steps) -> ChipOutcome {
+        // The views catch up at a bounded rate instead of repainting per word.
+        ImageBulkUpdate bulk(host.image());
 
-    host.showChipFileName();
-    steps.showProgressDisplays();
-    host.clearAbortRequested();
-    const bool completed = [&] {
+        host.showChipFileName();
+        steps.showProgressDisplays();
+        host.clearAbortRequested();
         if (request.flashLast && ReadFlash(host, steps, *request.flashLast) == PartOutcome::Stopped)
-            return false;
+            return steps.stoppedWith();
         if (ReadConfigArea(host, steps) == PartOutcome::Stopped)
-            return false;
+            return steps.stoppedWith();
         if (request.eepromLast && ReadEeprom(host, link, steps, *request.eepromLast) == PartOutcome::Stopped)
-            return false;
-        return true;
-    }();
-    const ChipOutcome outcome = completed ? steps.complete() : steps.stoppedWith();
-
-    link.CloseProgrammer();
-    steps.hideProgressDisplays();
-    return outcome;
+            return steps.stoppedWith();
+        return steps.complete();
+    });
 }

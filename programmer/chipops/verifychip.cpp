@@ -7,21 +7,11 @@ const QString kReadFlash = QString::fromUtf8("Чтение Flash");
 
 ChipOutcome VerifyChip(OperationHost& host, ProgrammingLink& link, const ProgramRequest& request)
 {
-    if (request.chip == nullptr)
-        return ChipOutcome::Of(ChipOperation::Verify, ChipOutcome::Kind::NotStarted);
-    ChipBusyClaim claim(link);
-    if (!claim)
-        return ChipOutcome::Of(ChipOperation::Verify, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Verify, request.chip);
-    if (!link.OpenProgrammer()) {
-        steps.stop(FailedOpenOutcome(ChipOperation::Verify, link, host.portName()));
-        return steps.stoppedWith();
-    }
-    QList<ChipDifference> differences;
-    steps.compareInto(differences);
-    host.setStatus(kReadFlash);
-    steps.showProgressDisplays();
-    const ChipOutcome outcome = [&] {
+    return RunWithProgrammer(host, link, ChipOperation::Verify, request.chip, CloseOrder::Plain, [&](OperationSteps& steps) -> ChipOutcome {
+        QList<ChipDifference> differences;
+        steps.compareInto(differences);
+        host.setStatus(kReadFlash);
+        steps.showProgressDisplays();
         if (steps.programFlash(request) == OperationSteps::Outcome::Stopped
             || steps.programEeprom(request) == OperationSteps::Outcome::Stopped
             || steps.programConfigArea(request) == OperationSteps::Outcome::Stopped)
@@ -32,8 +22,5 @@ ChipOutcome VerifyChip(OperationHost& host, ProgrammingLink& link, const Program
         differs.differences = differences;
         steps.stop(differs);
         return steps.stoppedWith();
-    }();
-    link.CloseProgrammer();
-    steps.hideProgressDisplays();
-    return outcome;
+    });
 }

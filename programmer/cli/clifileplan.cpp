@@ -3,20 +3,6 @@
 #include "common/hextext.h"
 
 namespace {
-// The span of the locations held, as a range; none when none is.
-std::optional<AddressRange> SpanOf(const std::vector<bool>& held)
-{
-    std::optional<AddressRange> span;
-    for (int at = 0; at < int(held.size()); ++at) {
-        if (!held[std::size_t(at)])
-            continue;
-        if (!span)
-            span = AddressRange{at, at};
-        span->last = at;
-    }
-    return span;
-}
-
 class Planner
 {
 public:
