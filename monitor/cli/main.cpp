@@ -1,5 +1,6 @@
 // tulvar-cli: the monitor's exchange from the command line.
 
+#include "common/standarddescriptors.h"
 #include "monitor/cli/cliinterrupt.h"
 #include "monitor/cli/tulvarcli.h"
 
@@ -53,6 +54,9 @@ void WriteToStandardError(const QByteArray& bytes)
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a serial port must never become
+    // standard output or error.
+    EnsureStandardDescriptorsOpen();
     QCoreApplication app(argc, argv);
     InstallTulvarInterruptHandler();
     TulvarCliEnvironment environment;

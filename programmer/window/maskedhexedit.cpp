@@ -74,6 +74,16 @@ void MaskedHexEdit::focusOutEvent(QFocusEvent* event)
     });
 }
 
+void MaskedHexEdit::reportIncomplete()
+{
+    if (m_reporting)
+        return;
+    m_reporting = true;
+    reporter()(this);
+    setFocus(Qt::OtherFocusReason);
+    m_reporting = false;
+}
+
 void MaskedHexEdit::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && displayText() != m_textOnEntry) {

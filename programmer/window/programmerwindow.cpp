@@ -83,6 +83,9 @@ ProgrammerWindow::ProgrammerWindow(QWidget* parent)
     m_hotKeys = new HotKeyQueue(this);
     m_operationHost = std::make_unique<WindowOperationHost>(*this);
     m_link = std::make_unique<ProgrammingLink>(*m_operationHost);
+    // Port "sim": the virtual socket holds the chip in force, so that
+    // identification finds it.
+    m_link->virtualAdapter()->setSocketChooser([this] { return QString::fromLatin1(m_chipType->name); });
 
     VerifyBuiltInCatalogueOnce();
     buildToolbar();
@@ -111,6 +114,9 @@ void ProgrammerWindow::connectHandlers()
     connect(sbClearPic, &QToolButton::clicked, this, &ProgrammerWindow::sbClearPicClick);
     connect(sbReadTipP, &QToolButton::clicked, this, &ProgrammerWindow::sbReadTipPClick);
 
+    // The status line's whole text also as its tool tip, for a text longer
+    // than the line.
+    connect(edText1, &QLineEdit::textChanged, edText1, &QWidget::setToolTip);
     connect(cbNcomm, &QComboBox::activated, this, [this] {
         // A choice from the list, or Enter after a typed name, ends the
         // choosing. A typed name the list holds is reported in the same way
@@ -158,8 +164,14 @@ void ProgrammerWindow::FormCreate()
     ClearFlashImage();
     ClearEepromImage();
     ClearConfigImage();
-    setChipPosition(5);
-    cbTipPic->setEditText(QStringLiteral("pic12f675"));
+    // The window opens with the whole chip in its ranges: from 0 to the ends
+    // the chip selection sets.
+    meBegFL->setText(QStringLiteral("0000"));
+    meEndFL->setText(QStringLiteral("0000"));
+    meBegEE->setText(QStringLiteral("00"));
+    meEndEE->setText(QStringLiteral("00"));
+    selectChip(DefaultChip());
+    cbTipPic->setEditText(QString::fromLatin1(DefaultChip().name));
 }
 
 void ProgrammerWindow::setChipPosition(int position)

@@ -38,6 +38,12 @@ for program in orsenk tulvar; do
   fi
 done
 [ -x "$prefix/bin/orsenk-cli" ] || { echo "not executable: bin/orsenk-cli"; status=1; }
+# The command line needs no windowing library: no Qt Gui or Widgets (nor
+# what they bring, such as libGL and the X libraries) among what it loads.
+if command -v ldd >/dev/null 2>&1; then
+  gui=$(ldd "$prefix/bin/orsenk-cli" | grep -E 'libQt6(Gui|Widgets|OpenGL|DBus)|libGL|libX11|libxcb' || true)
+  [ -z "$gui" ] || { echo "bin/orsenk-cli loads windowing libraries: $gui"; status=1; }
+fi
 # The command line runs without a display and answers --help.
 if ! QT_QPA_PLATFORM= DISPLAY= "$prefix/bin/orsenk-cli" --help | grep -q "Exit status"; then
   echo "bin/orsenk-cli --help does not run"
@@ -71,9 +77,9 @@ if ! QT_QPA_PLATFORM= DISPLAY= "$cli" --help | grep -q "Exit status"; then
   echo "bin/tulvar-cli --help does not run"
   status=1
 fi
-if ldd "$cli" | grep -E 'libQt6(Gui|Widgets)'; then
-  echo "bin/tulvar-cli links a Qt library of windows"
-  status=1
+if command -v ldd >/dev/null 2>&1; then
+  gui=$(ldd "$cli" | grep -E 'libQt6(Gui|Widgets|OpenGL|DBus)|libGL|libX11|libxcb' || true)
+  [ -z "$gui" ] || { echo "bin/tulvar-cli loads windowing libraries: $gui"; status=1; }
 fi
 page="$prefix/share/man/man1/tulvar-cli.1"
 expect share/man/man1/tulvar-cli.1

@@ -70,6 +70,27 @@ INSTANTIATE_TEST_SUITE_P(Deliveries, OverASerialDevice,
                              return std::string(param.param.delivery.name) + "At" + std::to_string(param.param.baud);
                          });
 
+// Started with standard input, output and error closed, tulvar-cli must
+// not let the serial port take one of their numbers: its status texts
+// would go to the target as bytes of requests.
+TEST_F(ProgramTest, withTheStandardDescriptorsClosedNothingButRequestsReachesThePort)
+{
+    VirtualTargetPtyServer server;
+    ASSERT_FALSE(server.DevicePath().isEmpty());
+    QProcess process;
+    process.start("/bin/sh", {"-c", "exec \"$0\" -p \"$1\" halt read 0x20 1 <&- >&- 2>&-", TULVAR_CLI_PATH,
+                              server.DevicePath()});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), kExitDone);
+    const auto received = server.WithTarget([](VirtualTarget& target) { return target.ReceivedLog(); });
+    std::string bytes;
+    for (const ReceivedByte& byte : received)
+        bytes += char(byte.byte);
+    EXPECT_EQ(bytes.find('\n'), std::string::npos) << "the port received a line of text";
+    EXPECT_LE(received.size(), 6u) << "more than a Halt and a read or two reached the port";
+    EXPECT_FALSE(server.WithTarget([](VirtualTarget& target) { return target.Running(); }));
+}
+
 // The far side of a pseudo-terminal that nothing serves: a port that is no
 // monitor.
 struct SilentDevice {

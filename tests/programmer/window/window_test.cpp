@@ -143,7 +143,7 @@ TEST_P(CaptionsFit, forTheChipAtPosition)
             << window->lbCfg[n]->text().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, CaptionsFit, ::testing::Values(0, 1, 2, 3, 5, 9));
+INSTANTIATE_TEST_SUITE_P(Chips, CaptionsFit, ::testing::Values(0, 1, 2, 3, 5, 9, 10, 11, 12, 13));
 
 TEST_F(WindowTest, theReadCheckBoxesAreNeverBothClear)
 {

@@ -1,4 +1,4 @@
-#include "programmer/image/imagetablemodel.h"
+#include "programmer/editor/imagetablemodel.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -9,7 +9,6 @@ ImageTableModel::ImageTableModel(MemoryImage* image, ImagePart part, QObject* pa
     , m_image(image)
     , m_part(part)
     , m_cellsPerRow(ImageColumnCount(part) - 1)
-    , m_shownRows(ImageRowCount(part))
 {
     connect(m_image, &MemoryImage::cellsChanged, this, &ImageTableModel::OnCellsChanged);
     connect(m_image, &MemoryImage::originChanged, this, &ImageTableModel::OnOriginChanged);
@@ -36,23 +35,9 @@ QColor ImageTableModel::ForegroundOf(OriginColour origin)
     return QGuiApplication::palette().color(QPalette::Text);
 }
 
-void ImageTableModel::SetShownRows(int rows)
-{
-    rows = std::clamp(rows, 1, ImageRowCount(m_part));
-    if (rows > m_shownRows) {
-        beginInsertRows({}, m_shownRows, rows - 1);
-        m_shownRows = rows;
-        endInsertRows();
-    } else if (rows < m_shownRows) {
-        beginRemoveRows({}, rows, m_shownRows - 1);
-        m_shownRows = rows;
-        endRemoveRows();
-    }
-}
-
 int ImageTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_shownRows;
+    return parent.isValid() ? 0 : ImageRowCount(m_part);
 }
 
 int ImageTableModel::columnCount(const QModelIndex& parent) const
@@ -110,9 +95,9 @@ void ImageTableModel::OnCellsChanged(ImagePart part, int first, int last)
     if (part != m_part)
         return;
     const int firstRow = first / m_cellsPerRow;
-    const int lastRow = std::min(last / m_cellsPerRow, m_shownRows - 1);
+    const int lastRow = std::min(last / m_cellsPerRow, rowCount() - 1);
     if (firstRow > lastRow)
-        return; // only rows that are not shown changed
+        return;
     // One cell: exactly that cell; more: the whole rows they span.
     const int firstColumn = first == last ? first % m_cellsPerRow + 1 : 1;
     const int lastColumn = first == last ? firstColumn : m_cellsPerRow;

@@ -1,4 +1,4 @@
-#include "programmer/image/imagetablemodel.h"
+#include "programmer/editor/imagetablemodel.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -110,30 +110,6 @@ TEST_F(ImageTableModelTest, ChangesReachTheViewsAsFewSignals)
             image.SetFlashCell(w, QStringLiteral("0000"));
     }
     EXPECT_EQ(spy.count(), 3);
-}
-
-TEST_F(ImageTableModelTest, RowsNotShownKeepTheirCellsForALargerChip)
-{
-    flash.SetShownRows(1024 / 8); // a 1024-word chip
-    EXPECT_EQ(flash.rowCount(), 128);
-    EXPECT_FALSE(flash.IndexOfCell(0x400).isValid());
-    EXPECT_EQ(flash.IndexOfCell(0x3FF), flash.index(127, 8));
-
-    QSignalSpy spy(&flash, &QAbstractItemModel::dataChanged);
-    image.SetFlashCell(0x1FFF, QStringLiteral("1234"));
-    EXPECT_EQ(spy.count(), 0);
-    image.ClearFlashImage();
-    ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy.at(0).at(1).toModelIndex(), flash.index(127, 8));
-
-    image.SetFlashCell(0x1FFF, QStringLiteral("1234"));
-    flash.SetShownRows(8192 / 8);
-    EXPECT_EQ(flash.index(1023, 8).data().toString(), "1234");
-
-    eeprom.SetShownRows(0);
-    EXPECT_EQ(eeprom.rowCount(), 1);
-    eeprom.SetShownRows(1000);
-    EXPECT_EQ(eeprom.rowCount(), 16);
 }
 
 } // namespace

@@ -23,17 +23,10 @@ public:
 
     ImagePart Part() const { return m_part; }
 
-    // Rows the grid shows: the current chip's FlashWords / 8 or
-    // EepromBytes / 16 (clamped to 1 .. all rows). Cells of rows not shown
-    // keep their texts in the image and appear again when a larger chip is
-    // chosen. All rows are shown at first.
-    void SetShownRows(int rows);
-    int ShownRows() const { return m_shownRows; }
-
     // Cell index in the image of a grid position; -1 for column 0 and for
     // positions outside the image's grid (shown or not).
     int CellIndexAt(int column, int row) const;
-    // Model index of a cell; invalid when its row is not shown.
+    // Model index of a cell; invalid outside the image.
     QModelIndex IndexOfCell(int cellIndex) const;
 
     // Colour the data cells are painted in for an origin: the palette's
@@ -57,5 +50,4 @@ private:
     MemoryImage* m_image;
     ImagePart m_part;
     int m_cellsPerRow;
-    int m_shownRows;
 };
