@@ -7,23 +7,6 @@
 #include <QJsonObject>
 
 namespace {
-// What a port fault means to the user, after the device's name.
-QString PortFaultText(const PortOpenFailure& failure)
-{
-    switch (failure.fault) {
-    case PortFault::Busy:
-        return QStringLiteral("port busy: another program holds it");
-    case PortFault::PermissionDenied:
-        return QStringLiteral("permission denied: join the dialout group "
-                              "(sudo usermod -aG dialout $USER, then log in again)");
-    case PortFault::NoSuchDevice:
-        return QStringLiteral("no such device");
-    case PortFault::NotSerialPort:
-        return QStringLiteral("not a serial port");
-    }
-    return {};
-}
-
 QJsonObject IdentityJson(const QString& chip, quint16 deviceId, quint16 configWord)
 {
     QJsonObject object;
@@ -116,7 +99,7 @@ int FinishWithOutcome(CliContext& context, const ChipOutcome& outcome)
         const QString device = outcome.port.device.isEmpty() || outcome.port.device == outcome.portName
             ? outcome.portName
             : QStringLiteral("%1 (%2)").arg(outcome.portName, outcome.port.device);
-        context.fail(QStringLiteral("%1: %2").arg(device, PortFaultText(outcome.port)));
+        context.fail(QStringLiteral("%1: %2").arg(device, SerialPortFaultText(outcome.port.fault)));
     } else if (outcome.kind == Kind::Interrupted && outcome.stage == ChipOutcome::Stage::BeforeChange) {
         context.fail(QStringLiteral("interrupted before the chip was changed"));
     } else if (const std::optional<QString> text = OutcomeStatusText(outcome)) {
