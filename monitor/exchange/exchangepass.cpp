@@ -200,6 +200,7 @@ MonitorFrame Delivered(const ReceivedFrame& frame, const ExchangeState& state, L
     delivered.headerByte = frame.headerByte;
     delivered.header = frame.header;
     delivered.startAddress = state.WindowAddress ? *state.WindowAddress : state.ReadAddress;
+    delivered.startKnown = state.WindowAddress.has_value();
     delivered.ramWindow = state.RamWindow2 ? 2 : 1;
     delivered.bytes = frame.bytes;
     delivered.whole = frame.whole;

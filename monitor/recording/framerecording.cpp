@@ -70,7 +70,8 @@ QByteArray FrameRecording::LineOf(const MonitorFrame& frame, double seconds, con
     line += wallClock.toUtf8();
     line += frame.Halted() ? ",halted" : ",running";
     line += frame.Eeprom() ? ",EEPROM," : ",RAM,";
-    line += QByteArray::number(frame.startAddress);
+    if (frame.startKnown)
+        line += QByteArray::number(frame.startAddress);
     line += ',';
     line += QByteArray::number(frame.Count());
     for (int k = 0; k < kLargestWindow; ++k) {

@@ -12,7 +12,8 @@
 // time_s: seconds since the recording began, to 0.1 ms, by when the host
 // had each frame; wall_clock: the local time of the first line only;
 // state: running or halted; memory: RAM or EEPROM; start: the address of
-// b0, in decimal; count: the bytes the frame carries; b0 to b7: the bytes in
+// b0, in decimal, empty until frames have shown a window read to have taken
+// effect (the host cannot know the window a target chose for itself); count: the bytes the frame carries; b0 to b7: the bytes in
 // decimal, empty past the count and where a byte came too late. Fields are
 // separated by commas and lines end with CR LF, so a spreadsheet or pandas
 // reads the file as it stands.

@@ -128,6 +128,7 @@ TEST_F(ExchangePass, aFrameIsHandedOverWithItsHeaderBytesAndWindow)
     EXPECT_FALSE(frame.Halted());
     EXPECT_FALSE(frame.Eeprom());
     EXPECT_EQ(frame.startAddress, 0x020);
+    EXPECT_FALSE(frame.startKnown); // no read has taken effect yet
     EXPECT_EQ(frame.ramWindow, 1);
     EXPECT_TRUE(frame.whole);
     EXPECT_EQ(frame.bytes[2], 0x56);
@@ -188,6 +189,7 @@ TEST_F(ExchangePass, ramTwoReadGoesOutAfterTheFrameAndMovesRamFramesToWindowTwo)
     ASSERT_EQ(host.frames.size(), 2u);
     EXPECT_EQ(host.frames[1].ramWindow, 2);
     EXPECT_EQ(host.frames[1].startAddress, 0x028);
+    EXPECT_TRUE(host.frames[1].startKnown);
     EXPECT_EQ(host.tested.back(), (std::pair<int, std::uint8_t>{0x028 + 3, 0xA4}));
     ASSERT_EQ(host.settled.size(), 1u);
     EXPECT_EQ(host.settled[0], std::pair(RamRead(2, 4, 0x028), RequestFate::Done));

@@ -15,7 +15,8 @@ MonitorFrame Frame(std::uint8_t header, int start, std::vector<int> bytes, Monit
     frame.arrived = at;
     frame.headerByte = header;
     frame.header = DecodeFrameHeader(header);
-    frame.startAddress = start;
+    frame.startAddress = std::max(start, 0);
+    frame.startKnown = start >= 0; // -1: no read has taken effect yet
     for (std::size_t k = 0; k < bytes.size(); ++k) {
         if (bytes[k] >= 0)
             frame.bytes[k] = static_cast<std::uint8_t>(bytes[k]);
@@ -42,6 +43,7 @@ TEST(FrameRecordingLine, holdsTimeStateMemoryStartCountAndBytesInDecimal)
         {Frame(0x07, 0x020, {0, 1, 255, 3, 4, 5, 6, 7}, at), 0.0, "0.0000,,running,RAM,32,8,0,1,255,3,4,5,6,7\r\n"},
         {Frame(0x21, 0x1FF, {16, 17}, at), 1.23456, "1.2346,,halted,RAM,511,2,16,17,,,,,,\r\n"},
         {Frame(0x82, 0x010, {9, -1, 11}, at), 61.5, "61.5000,,running,EEPROM,16,3,9,,11,,,,,\r\n"},
+        {Frame(0x00, -1, {7}, at), 2.0, "2.0000,,running,RAM,,1,7,,,,,,,\r\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FrameRecording::LineOf(c.frame, c.seconds, QString()), QByteArray(c.line));
