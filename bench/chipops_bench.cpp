@@ -12,7 +12,7 @@
 
 #include "programmer/adapter/progcmd.h"
 #include "programmer/adapter/programminglink.h"
-#include "programmer/chipops/cyclewaits.h"
+#include "programmer/catalogue/chiptable.h"
 #include "programmer/window/maskedhexedit.h"
 #include "programmer/window/programmerwindow.h"
 
@@ -32,16 +32,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 5;
 constexpr int kReadRuns = 9;
-constexpr int kPic16f876 = 0;
-constexpr int kPic12f675 = 5;
 
 struct BareHost : LinkHost {
-    int position = kPic16f876;
     QString portName() const override { return QStringLiteral("sim"); }
     QString delayText() const override { return QStringLiteral("20"); }
     void setDelayText(const QString&) override {}
-    void setStatus(const QString& text) override { std::printf("status: %s\n", qPrintable(text)); }
-    int chipTypePosition() const override { return position; }
 };
 
 double Milliseconds(Clock::duration d)
@@ -92,13 +87,14 @@ void BareRead(ProgrammingLink& link, int flashWords, int eepromBytes)
 
 void BenchRead(ProgrammerWindow& window)
 {
-    window.setChipPosition(kPic16f876);
+    window.selectChip(ChipNamed(QStringLiteral("pic16f876")));
     window.cbRdFLfor->setChecked(true);
     window.cbRdEEfor->setChecked(true);
     window.meEndRdFL->setText(QStringLiteral("1FFF"));
     window.meEndRdEE->setText(QStringLiteral("FF"));
     BareHost host;
     ProgrammingLink bareLink(host);
+    bareLink.virtualAdapter()->insertChip(QStringLiteral("pic16f876"));
     // Interleaved, so that a busy moment of the machine hits both alike.
     std::vector<double> windowTimes;
     std::vector<double> bareTimes;
@@ -124,7 +120,7 @@ void BenchRead(ProgrammerWindow& window)
 void BenchProgramming(ProgrammerWindow& window)
 {
     constexpr int kWords = 256;
-    window.setChipPosition(kPic12f675);
+    window.selectChip(ChipNamed(QStringLiteral("pic12f675")));
     for (int w = 0; w < kWords; ++w)
         window.image().SetFlashCell(w, QStringLiteral("%1").arg(0x2000 + w, 4, 16, QChar(u'0')).toUpper());
     window.meBegFL->setText(QStringLiteral("0000"));
@@ -132,7 +128,7 @@ void BenchProgramming(ProgrammerWindow& window)
     window.cbPgmEE->setChecked(false);
     window.cbPgmID->setChecked(false);
     window.cbPgmCfg->setChecked(false);
-    VirtualChip& chip = window.programmingLink().virtualAdapter()->chip(kPic12f675);
+    VirtualChip& chip = window.programmingLink().virtualAdapter()->chip(QStringLiteral("pic12f675"));
     // The Flash part runs from "Запись Flash" (shown once the connection is
     // open) to the final text (the configuration area adds one Load
     // Configuration and six increments here).
@@ -157,7 +153,7 @@ void BenchProgramming(ProgrammerWindow& window)
     std::sort(flashParts.begin(), flashParts.end());
     const double total = totals[totals.size() / 2];
     const double flashPart = flashParts[flashParts.size() / 2];
-    const int cycleMs = CycleWaitsFor(kPic12f675).eraseProgramMs;
+    const int cycleMs = ChipNamed(QStringLiteral("pic12f675")).waits.eraseProgramMs;
     const double ideal = kWords * double(cycleMs);
     std::printf("program status: %s\n", qPrintable(window.edText1->text()));
     std::printf("Program %d differing words of a virtual pic12f675 through the window (median of %d)\n", kWords,

@@ -9,8 +9,7 @@
 
 #include "common/hextext.h"
 #include "programmer/adapter/programminglink.h"
-#include "programmer/catalogue/catalogueparser.h"
-#include "programmer/catalogue/cataloguetexts.h"
+#include "programmer/catalogue/chiptable.h"
 #include "programmer/chipops/chipoperations.h"
 #include "programmer/image/hexreader.h"
 
@@ -29,37 +28,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 7;
 constexpr int kWords = 256;
-constexpr int kPic12f675 = 5;
 
-// The operations' settings as plain values, the window's defaults.
+// The operations' host with nothing but an image and the last status.
 struct BareOperationHost final : OperationHost {
-    ChipDescription description;
     MemoryImage memory;
-    HexRangeTexts ranges;
     QString lastStatus;
-
-    BareOperationHost() { ParseFamilyText(FamilyTextLines(*FamilyForPosition(kPic12f675)), description); }
 
     QString portName() const override { return QStringLiteral("sim"); }
     QString delayText() const override { return QStringLiteral("20"); }
     void setDelayText(const QString&) override {}
     void setStatus(const QString& text) override { lastStatus = text; }
     void showOutcome(const ChipOutcome& outcome) override { lastStatus = OutcomeStatusText(outcome).value_or(lastStatus); }
-    int chipTypePosition() const override { return kPic12f675; }
-    bool readFlashChecked() const override { return true; }
-    QString readFlashEndText() const override { return QStringLiteral("03FF"); }
-    bool readEepromChecked() const override { return true; }
-    QString readEepromEndText() const override { return QStringLiteral("7F"); }
-    bool programFlashChecked() const override { return true; }
-    QString programFlashBeginText() const override { return ranges.begFL; }
-    QString programFlashEndText() const override { return ranges.endFL; }
-    bool programEepromChecked() const override { return true; }
-    QString programEepromBeginText() const override { return ranges.begEE; }
-    QString programEepromEndText() const override { return ranges.endEE; }
-    bool programIdChecked() const override { return true; }
-    bool programConfigChecked() const override { return true; }
-    QString modeCaption() const override { return QStringLiteral("Pgm"); }
-    const ChipDescription& chip() const override { return description; }
     MemoryImage& image() override { return memory; }
     void setProgressVisible(bool) override {}
     void setProgress(int) override {}
@@ -70,7 +49,7 @@ struct BareOperationHost final : OperationHost {
     void setCalibrationOrigin(OriginColour) override {}
     void setCalibrationText(const QString&) override {}
     void selectBandGap(int) override {}
-    void selectChip(int) override {}
+    void selectChip(const ChipType&) override {}
     void setChipBoxText(const QString&) override {}
     void ShowConfigWord() override {}
     bool abortRequested() const override { return false; }
@@ -118,11 +97,13 @@ double ProgramInProcess(const QString& file, QString& status)
     VirtualAdapter adapter;
     ProgrammingLink link(host, adapter);
     const HexFileLoad load = ReadHexFile(host.memory, file);
-    host.ranges = RangeTextsAfterLoad(load.result);
+    ProgramRequest request;
+    request.chip = &DefaultChip();
+    request.flash = AddressRange{load.result.lowestFlashByte / 2, load.result.highestFlashByte / 2};
     ChipIdentity identity;
-    if (!ReadChipIdentity(host, link, false, identity).completed())
+    if (!ReadChipIdentity(host, link, identity).completed())
         return -1;
-    ProgramChip(host, link);
+    ProgramChip(host, link, request);
     const double elapsed = Milliseconds(Clock::now() - start);
     status = host.lastStatus;
     return elapsed;
@@ -137,7 +118,7 @@ double IdentityInProcess()
     ProgrammingLink link(host, adapter);
     ChipIdentity identity;
     const Clock::time_point start = Clock::now();
-    const bool read = ReadChipIdentity(host, link, false, identity).completed();
+    const bool read = ReadChipIdentity(host, link, identity).completed();
     const double elapsed = Milliseconds(Clock::now() - start);
     return read ? elapsed : -1;
 }

@@ -9,7 +9,7 @@
 
 #include "programmer/image/hexreader.h"
 #include "programmer/image/hexwriter.h"
-#include "programmer/image/imagetablemodel.h"
+#include "programmer/editor/imagetablemodel.h"
 
 #include "common/hextext.h"
 

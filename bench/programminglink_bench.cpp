@@ -8,7 +8,7 @@
 
 #include "programmer/adapter/programminglink.h"
 #include "programmer/adapter/progcmd.h"
-#include "programmer/chipops/cyclewaits.h"
+#include "programmer/catalogue/chiptable.h"
 
 #include <QCoreApplication>
 
@@ -22,14 +22,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kPic12f675 = 5;
 
 struct BenchHost : LinkHost {
     QString portName() const override { return QStringLiteral("sim"); }
     QString delayText() const override { return QStringLiteral("20"); }
     void setDelayText(const QString&) override {}
-    void setStatus(const QString& text) override { std::printf("status: %s\n", qPrintable(text)); }
-    int chipTypePosition() const override { return kPic12f675; }
 };
 
 double Microseconds(Clock::duration d)
@@ -82,7 +79,7 @@ void BenchClockPulse(ProgrammingLink& link)
 void BenchProgramming(ProgrammingLink& link)
 {
     constexpr int kWords = 256;
-    const int cycleMs = CycleWaitsFor(kPic12f675).eraseProgramMs;
+    const int cycleMs = ChipNamed("pic12f675").waits.eraseProgramMs;
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < kWords; ++i) {
         link.SendCommand(ProgCmd::LoadDataProgramMemory);
@@ -113,7 +110,7 @@ int main(int argc, char** argv)
     link.CloseProgrammer();
     if (!link.OpenProgrammer())
         return 1;
-    link.virtualAdapter()->chip(kPic12f675).restoreFactoryState();
+    link.virtualAdapter()->chip("pic12f675").restoreFactoryState();
     BenchProgramming(link);
     link.CloseProgrammer();
     return 0;

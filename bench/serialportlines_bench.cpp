@@ -33,8 +33,6 @@ struct PtyHost : LinkHost {
     QString portName() const override { return m_path; }
     QString delayText() const override { return QStringLiteral("20"); }
     void setDelayText(const QString&) override {}
-    void setStatus(const QString& text) override { std::printf("status: %s\n", qPrintable(text)); }
-    int chipTypePosition() const override { return 5; }
 
     QString m_path;
 };

@@ -1,93 +1,53 @@
 #include "simulatedchip.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
 
 namespace {
 // A safety stop: gpsim ends by itself even if the test is killed.
 constexpr int kLongestRunSeconds = 300;
-constexpr int kStartMs = 20000;
+constexpr std::chrono::milliseconds kStart{20000};
+
+GpsimLaunch LaunchOf(const SimulatedChipSpec& chip)
+{
+    GpsimLaunch launch;
+    launch.gpsim = QStringLiteral(GPSIM_EXECUTABLE);
+    launch.module = QStringLiteral(PTYUART_MODULE);
+    launch.processor = QString::fromLatin1(chip.processor);
+    launch.hexFile = QStringLiteral(DEMO_HEX_DIR "/") + QString::fromLatin1(chip.hexFile);
+    launch.clockHz = chip.frequency;
+    launch.txPin = QString::fromLatin1(chip.txPin);
+    launch.rxPin = QString::fromLatin1(chip.rxPin);
+    launch.baud = chip.baud;
+    launch.longestRunSeconds = kLongestRunSeconds;
+    launch.runs = chip.runs;
+    launch.stopAfterCycles = chip.stopAfterCycles;
+    return launch;
+}
 } // namespace
 
 SimulatedChip::SimulatedChip(const SimulatedChipSpec& chipSetup)
+    : m_gpsim(LaunchOf(chipSetup))
 {
-    const QString script = m_dir.filePath("chip.stc");
-    QFile file(script);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        m_error = file.errorString();
-        return;
-    }
-    QTextStream out(&file);
-    out << "processor " << chipSetup.processor << "\n"
-        << "load " << DEMO_HEX_DIR << "/" << chipSetup.hexFile << "\n"
-        << "frequency " << chipSetup.frequency << "\n"
-        << "module library " << PTYUART_MODULE << "\n"
-        << "module load ptyuart line\n"
-        << "line.txpin = \"" << chipSetup.txPin << "\"\n"
-        << "line.rxpin = \"" << chipSetup.rxPin << "\"\n"
-        << "line.baud = " << chipSetup.baud << "\n"
-        << "line.link = \"" << Device() << "\"\n"
-        << "line.seconds = " << kLongestRunSeconds << "\n"
-        << "line.noise = \"" << m_dir.filePath("noise") << "\"\n"
-        ;
-    if (chipSetup.stopAfterCycles > 0)
-        out << "break c " << chipSetup.stopAfterCycles << "\n";
-    for (int run = 0; run < chipSetup.runs; ++run)
-        out << "run\n";
-    if (chipSetup.stopAfterCycles > 0)
-        out << "dump r\n";
-    out << "quit\n";
-    file.close();
-    // gpsim's output goes to a file: a pipe nobody reads would stop it once full.
-    m_gpsim.setProcessChannelMode(QProcess::MergedChannels);
-    m_gpsim.setStandardOutputFile(m_dir.filePath("gpsim.log"));
-    m_gpsim.start(GPSIM_EXECUTABLE, {"-i", "-c", script});
 }
 
-SimulatedChip::~SimulatedChip()
-{
-    if (m_gpsim.state() != QProcess::NotRunning) {
-        m_gpsim.kill();
-        m_gpsim.waitForFinished(5000);
-    }
-}
+SimulatedChip::~SimulatedChip() = default;
 
 bool SimulatedChip::WaitReady()
 {
-    if (!m_error.isEmpty())
-        return false;
-    // The module makes the link once the simulation runs; this waits for
-    // that event, not for a length of time.
-    const QDeadlineTimer deadline(kStartMs);
-    while (!QFileInfo(Device()).exists()) {
-        if (m_gpsim.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            m_gpsim.waitForFinished(100);
-            QFile log(m_dir.filePath("gpsim.log"));
-            log.open(QIODevice::ReadOnly);
-            m_error = "gpsim did not start the line: " + m_gpsim.errorString() + "\n"
-                + QString::fromLocal8Bit(log.readAll());
-            return false;
-        }
-        m_gpsim.waitForFinished(20);
-    }
-    return true;
+    if (m_gpsim.WaitReady(kStart))
+        return true;
+    m_error = m_gpsim.Error();
+    return false;
 }
 
 bool SimulatedChip::SendNoise(const QByteArray& bytes)
 {
     // Written whole, then renamed into place: the module never sees half.
-    QSaveFile file(m_dir.filePath("noise"));
+    QSaveFile file(m_gpsim.NoiseFile());
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 QString SimulatedChip::WaitForEnd(int ms)
 {
-    m_gpsim.waitForFinished(ms);
-    QFile log(m_dir.filePath("gpsim.log"));
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLocal8Bit(log.readAll());
+    return m_gpsim.WaitForEnd(ms);
 }

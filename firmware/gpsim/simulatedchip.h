@@ -1,13 +1,15 @@
 #pragma once
 
-// A chip that gpsim simulates, running a HEX file, with its serial pins
-// joined to a pseudo-terminal by the ptyuart module at the baud rate and
-// held to the wall clock. The process ends with the object.
+// A chip that gpsim simulates for the tests and benchmarks, running a HEX
+// file of the build's firmware folder, with its serial pins joined to a
+// pseudo-terminal by the ptyuart module at the baud rate and held to the
+// wall clock (GpsimProcess, the launcher the command line ships with). The
+// process ends with the object.
+
+#include "monitor/gpsim/gpsimprocess.h"
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 
 struct SimulatedChipSpec {
     const char* name;      // also the test's name suffix
@@ -36,7 +38,7 @@ public:
     // error() when gpsim did not get that far.
     bool WaitReady();
     // The device to open: a symlink to the pseudo-terminal.
-    QString Device() const { return m_dir.filePath("target"); }
+    QString Device() const { return m_gpsim.Device(); }
     QString error() const { return m_error; }
     // Sends the bytes to the chip at half the baud rate, so that it sees
     // each with a framing error, as noise or a wrong rate would give.
@@ -45,7 +47,6 @@ public:
     QString WaitForEnd(int ms);
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_gpsim;
+    GpsimProcess m_gpsim;
     QString m_error;
 };

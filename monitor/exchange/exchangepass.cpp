@@ -16,6 +16,7 @@ MonitorFrame Delivered(const ReceivedFrame& frame, const ExchangeState& state, L
     delivered.headerByte = frame.headerByte;
     delivered.header = frame.header;
     delivered.startAddress = window.startAddress;
+    delivered.startKnown = window.known;
     delivered.ramWindow = window.ramWindow2 ? 2 : 1;
     for (int position = 0; position < frame.header.count; ++position) {
         const auto byte = frame.bytes[static_cast<std::size_t>(position)];

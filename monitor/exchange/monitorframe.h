@@ -22,6 +22,11 @@ struct MonitorFrame {
     // show, as far as the host knows it (the last window read that frames
     // have shown to have taken effect).
     int startAddress = 0;
+    // Frames have shown a window read to have taken effect. Until then the
+    // host cannot know where the target's window starts (a routine streams
+    // one of its own choosing after power-up), and startAddress is the
+    // address of the last read asked for (0 before any).
+    bool startKnown = false;
     // The RAM window (1 or 2) that RAM frames fill.
     int ramWindow = 1;
     // Positions 0 to count - 1; a byte that did not come in time is empty.

@@ -172,11 +172,13 @@ void JudgeAwaitedEffects(const ReceivedFrame& frame, ExchangeState& state, Excha
 
 ShownWindow WindowOf(const ReceivedFrame& frame, const ExchangeState& state)
 {
-    ShownWindow shown{state.WindowAddress ? *state.WindowAddress : state.ReadAddress, state.RamWindow2};
+    ShownWindow shown{state.WindowAddress ? *state.WindowAddress : state.ReadAddress, state.WindowAddress.has_value(),
+                      state.RamWindow2};
     const auto& awaited = state.AwaitedWindow;
     if (awaited && !awaited->placeLost
         && (awaited->lookAlike ? awaited->answered : ShowsShape(awaited->request, frame.header))) {
         shown.startAddress = awaited->request.address;
+        shown.known = true;
         const int ramWindow =
             awaited->request.memory == MonitorMemory::Ram ? awaited->request.ramWindow : state.RequestWindow;
         shown.ramWindow2 = ramWindow == 2;

@@ -29,6 +29,7 @@ void LosePlace(LineStep& line, ExchangeState& state);
 // shows.
 struct ShownWindow {
     int startAddress = 0;
+    bool known = false; // frames have shown a read to take effect (MonitorFrame::startKnown)
     bool ramWindow2 = false;
 };
 ShownWindow WindowOf(const ReceivedFrame& frame, const ExchangeState& state);

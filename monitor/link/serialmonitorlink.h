@@ -21,6 +21,10 @@ public:
 
     // Obtains the device exclusively; false when it is absent or held.
     bool Open(const QString& device);
+    // Why the last Open failed, in the serial-port library's words.
+    QSerialPort::SerialPortError OpenError() const { return m_port.error(); }
+    // The open port's system handle (a file descriptor on Linux); -1 while closed.
+    qintptr Handle() const { return m_port.handle(); }
 
     void Configure(std::int32_t baudRate) override;
     void ClosePort() override;

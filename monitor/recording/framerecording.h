@@ -12,10 +12,18 @@
 // time_s: seconds since the recording began, to 0.1 ms, by when the host
 // had each frame; wall_clock: the local time of the first line only;
 // state: running or halted; memory: RAM or EEPROM; start: the address of
-// b0, in decimal; count: the bytes the frame carries; b0 to b7: the bytes in
+// b0, in decimal, empty until frames have shown a window read to have taken
+// effect (the host cannot know the window a target chose for itself); count: the bytes the frame carries; b0 to b7: the bytes in
 // decimal, empty past the count and where a byte came too late. Fields are
 // separated by commas and lines end with CR LF, so a spreadsheet or pandas
 // reads the file as it stands.
+//
+// A recording stops by itself when the file can take no more: a full disk,
+// or a file or folder that went away (a stick pulled out, the folder
+// deleted). Every line is handed to the system as it comes; whether the
+// file is still where it was made is looked at once a second of frames,
+// since on some systems a file whose folder was deleted still takes writes
+// that then go nowhere.
 
 #include "monitor/exchange/monitorframe.h"
 
@@ -23,6 +31,15 @@
 #include <QString>
 #include <functional>
 #include <memory>
+
+// Why a recording stopped by itself.
+enum class RecordingFailure {
+    None,
+    DiskFull,   // the file system has no room left: every whole line stays
+    FolderGone, // the folder the file was in is no longer there
+    FileGone,   // the file was deleted or replaced
+    WriteFailed // any other failed write: every whole line stays
+};
 
 class FrameRecording final : public FrameObserver {
 public:
@@ -39,6 +56,7 @@ public:
     void FrameArrived(const MonitorFrame& frame) override;
 
     bool Failed() const { return m_failed; }
+    RecordingFailure Failure() const { return m_failure; }
     // Frame lines written so far.
     qint64 Lines() const { return m_lines; }
     QString Path() const { return m_file.fileName(); }
@@ -51,10 +69,19 @@ public:
 private:
     explicit FrameRecording(const QString& path, FailureHandler onFailure);
     bool Write(const QByteArray& bytes);
+    // The file is still the one made, where it was made.
+    RecordingFailure WhereTheFileIs() const;
+    void Fail(RecordingFailure failure, const QString& reason);
 
     QFile m_file;
     FailureHandler m_onFailure;
     bool m_failed = false;
+    RecordingFailure m_failure = RecordingFailure::None;
     qint64 m_lines = 0;
     MonitorLink::Clock::time_point m_began{};
+    MonitorLink::Clock::time_point m_lookedAt{};
+    // The file as it was made: its device and inode (zero where the system
+    // has none).
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
 };

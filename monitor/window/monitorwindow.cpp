@@ -2,8 +2,11 @@
 
 #include "common/hotkeyqueue.h"
 #include "common/physicalkey.h"
+#include "common/windowkeys.h"
 #include "monitor/exchange/requests.h"
 #include "monitor/link/baudtext.h"
+#include "monitor/plot/plotwindow.h"
+#include "monitor/recording/framerecorder.h"
 #include "monitor/window/datagrid.h"
 #include "monitor/window/hexfield.h"
 #include "monitor/window/lamps.h"
@@ -13,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +104,7 @@ MonitorWindow::MonitorWindow(LinkOpener openLink, QWidget* parent)
 MonitorWindow::~MonitorWindow()
 {
     qApp->removeEventFilter(this);
+    delete m_plot.data(); // it watches the exchange, which goes before the window's children
     m_exchange.StopObserving(*m_cells);
     m_exchange.StopObserving(*m_breaks);
 }
@@ -111,6 +116,8 @@ void MonitorWindow::ConnectHandlers()
     connect(m_sdOnOfMon, &QToolButton::clicked, this, &MonitorWindow::sdOnOfMonClick);
     connect(m_cbNcomm, &QComboBox::currentTextChanged, this, &MonitorWindow::cbNcommChange);
     connect(m_cbNcomm, &QComboBox::activated, this, &MonitorWindow::cbNcommChosen);
+    // After the box's own handling of Enter, which may match the name to an item.
+    connect(m_cbNcomm->lineEdit(), &QLineEdit::returnPressed, this, &MonitorWindow::cbNcommTyped);
     connect(m_cbV232, &QComboBox::activated, this, &MonitorWindow::cbV232Click);
     connect(m_sdRun, &QToolButton::clicked, this, &MonitorWindow::sdRunClick);
     connect(m_sdHalt, &QToolButton::clicked, this, &MonitorWindow::sdHaltClick);
@@ -137,6 +144,7 @@ void MonitorWindow::ConnectHandlers()
     connect(m_SpeedButton2, &QToolButton::clicked, this, &MonitorWindow::SpeedButton2Click);
     connect(m_SpeedButton3, &QToolButton::clicked, this, &MonitorWindow::SpeedButton3Click);
     connect(m_sdExit, &QToolButton::clicked, this, &MonitorWindow::sdExitClick);
+    connect(m_sdPlot, &QToolButton::clicked, this, &MonitorWindow::sdPlotClick);
 }
 
 // The grids show the frames, and the break conditions test them.
@@ -147,6 +155,8 @@ void MonitorWindow::WatchFrames()
         m_exchange, [this] { return ReadBreakSettings(); }, [this](const BreakHits& hits) { LightBreakLamps(hits); });
     m_exchange.Observe(*m_cells);
     m_exchange.Observe(*m_breaks);
+    m_recorder = std::make_unique<FrameRecorder>(m_exchange);
+    connect(m_recorder.get(), &FrameRecorder::stopped, this, &MonitorWindow::RecordingStopped);
 }
 
 void MonitorWindow::FormCreate()
@@ -215,8 +225,9 @@ void MonitorWindow::sdOnOf5vClick()
 }
 
 // On every change of the name, typed or chosen, the port closes. The focus
-// moves to the status line only on a choice from the list (cbNcommChosen):
-// a user typing a device name such as /dev/ttyUSB0 keeps typing.
+// moves to the status line on a choice from the list (cbNcommChosen) and on
+// Enter after a typed name (cbNcommTyped): a user typing a device name such
+// as /dev/ttyUSB0 keeps typing until then.
 void MonitorWindow::cbNcommChange()
 {
     if (m_sdOnOfRs->isChecked()) {
@@ -235,6 +246,11 @@ void MonitorWindow::cbNcommChosen()
         m_edTextRs->setFocus();
 }
 
+void MonitorWindow::cbNcommTyped()
+{
+    m_edTextRs->setFocus();
+}
+
 void MonitorWindow::cbV232Click()
 {
     // A new rate takes effect at the next open.
@@ -245,7 +261,8 @@ void MonitorWindow::cbV232Click()
 // Both boxes report a typed text confirmed by Enter, or by leaving the box,
 // in the same way as a choice from their list. A choice sends the focus to
 // the status line; a typed text leaves it where the user put it, so a
-// click into another control keeps the focus there.
+// click into another control keeps the focus there (Enter after a typed
+// port name moves it on: cbNcommTyped).
 bool MonitorWindow::ChosenFromList(QComboBox* box)
 {
     const bool typed = m_enterPressedIn == box || !box->hasFocus();
@@ -285,6 +302,8 @@ void MonitorWindow::sdOnOfMonClick()
     ++m_exchangeDepth;
     m_exchange.Loop(*this);
     --m_exchangeDepth;
+    if (m_exchangeDepth == 0)
+        m_recorder->Stop(); // a recording ends with the exchange
 }
 
 bool MonitorWindow::ExchangeMayGoOn()
@@ -536,23 +555,59 @@ void MonitorWindow::SpeedButton3Click()
         lamp->SetLit(false);
 }
 
+// ---- Plot and recording ---------------------------------------------------
+
+void MonitorWindow::sdPlotClick()
+{
+    if (!m_plot) {
+        m_plot = new PlotWindow(
+            m_exchange, *m_recorder, [this](const auto& chooseFile) { return StartRecording(chooseFile); }, this);
+        m_plot->SetErrorReporter([this](const QString& message) { m_reportError(message); });
+    }
+    m_plot->show();
+    m_plot->raise();
+    m_plot->activateWindow();
+}
+
+// A recording goes with a running exchange: started without one it would
+// hold nothing.
+bool MonitorWindow::StartRecording(const std::function<QString()>& chooseFile)
+{
+    if (RefuseRequestWhenOff())
+        return false;
+    const QString path = chooseFile();
+    if (path.isEmpty())
+        return false;
+    QString reason;
+    if (m_recorder->Start(path, reason))
+        return true;
+    m_reportError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason));
+    return false;
+}
+
+// A recording that stopped by itself is told until the next request, as a
+// request that was given up is.
+void MonitorWindow::RecordingStopped()
+{
+    if (m_recorder->Failure() == RecordingFailure::None)
+        return;
+    SetStatus(RecordingStatusText(m_recorder->Failure()));
+    m_statusHeld = true;
+}
+
 // ---- Keys and exit --------------------------------------------------------
 
 bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     NoteComboBoxConfirmation(watched, event);
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    if (event->type() != QEvent::KeyPress || !IsWindowsKey(watched, this))
         return false;
-    // A key goes first to the focused control (or the window when none has
-    // the focus) and may then climb to its parents; it is looked at once,
-    // when its first receiver gets it.
-    QWidget* firstReceiver = QApplication::focusWidget();
-    if (!firstReceiver || firstReceiver->window() != this)
-        firstReceiver = this;
-    if (watched != firstReceiver || static_cast<QWidget*>(watched)->window() != this)
-        return false;
-    FormKeyDown(static_cast<QKeyEvent*>(event));
-    return false; // the focused control gets the key as well
+    if (!FormKeyDown(static_cast<QKeyEvent*>(event)))
+        return false; // not a hot key: the focused control's
+    // A hot key is the window's alone: a port box would open its list on
+    // F4, and an open list would take the keys that follow.
+    CloseWindowsPopup(this);
+    return true;
 }
 
 // Whether Enter was the last thing the user did in the port or baud box
@@ -609,6 +664,9 @@ bool MonitorWindow::FormKeyDown(QKeyEvent* key)
             sdHaltClick();
             m_sdHalt->setChecked(true);
         };
+        break;
+    case Qt::Key_F7:
+        action = [this] { sdPlotClick(); };
         break;
     case Qt::Key_F8:
         action = [this] { sdStepClick(); };

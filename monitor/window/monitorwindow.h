@@ -11,6 +11,7 @@
 #include "monitor/link/monitorlink.h"
 #include "monitor/window/framecells.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -24,9 +25,11 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class DataGrid;
+class FrameRecorder;
 class HexField;
 class HotKeyQueue;
 class Lamp;
+class PlotWindow;
 
 class MonitorWindow : public QWidget, private ExchangeHost {
     Q_OBJECT
@@ -44,6 +47,9 @@ public:
     // Where others (a plot, a recording) watch the frames.
     Exchange& TheExchange() { return m_exchange; }
     bool ExchangeRunning() const { return m_exchangeDepth > 0; }
+    // The recording of the frames; it outlives the plot window it is
+    // started from and ends with the exchange.
+    const FrameRecorder& Recorder() const { return *m_recorder; }
 
 signals:
     // The exit button or Alt+X: the program is to end.
@@ -74,6 +80,7 @@ private:
     void sdOnOf5vClick();
     void cbNcommChange();
     void cbNcommChosen();
+    void cbNcommTyped();
     void cbV232Click();
     bool ChosenFromList(QComboBox* box);
     // Exchange and requests.
@@ -102,6 +109,10 @@ private:
     void SpeedButton3Click();
     BreakSettings ReadBreakSettings() const;
     void LightBreakLamps(const BreakHits& hits);
+    // Plot and recording.
+    void sdPlotClick();
+    bool StartRecording(const std::function<QString()>& chooseFile);
+    void RecordingStopped();
     // Keys and exit.
     bool FormKeyDown(QKeyEvent* key);
     void NoteComboBoxConfirmation(QObject* watched, QEvent* event);
@@ -129,6 +140,8 @@ private:
     Exchange m_exchange;
     std::unique_ptr<FrameCells> m_cells;
     std::unique_ptr<BreakWatch> m_breaks;
+    std::unique_ptr<FrameRecorder> m_recorder;
+    QPointer<PlotWindow> m_plot; // made when first opened
     int m_exchangeDepth = 0;
     bool m_closed = false; // closed with the system menu; shown again clears it
     QComboBox* m_enterPressedIn = nullptr; // the port or baud box whose last key was Enter
@@ -146,6 +159,7 @@ private:
     QToolButton* m_sdRun = nullptr;
     QToolButton* m_sdHalt = nullptr;
     QToolButton* m_sdStep = nullptr;
+    QToolButton* m_sdPlot = nullptr;
     Lamp* m_ShapeRx = nullptr;
     Lamp* m_ShapeTx = nullptr;
     QTimer m_TimerRx;

@@ -110,7 +110,11 @@ void MonitorWindow::BuildRunRow()
     m_sdHalt->setIcon(QIcon(":/pictures/halt.png"));
     m_sdStep = MakeButton("sdStep", {}, "Step", QRect(80, top, kPictureButton, kPictureButton), false);
     m_sdStep->setIcon(QIcon(":/pictures/step.png"));
-    for (auto* button : {m_sdOnOfRs, m_sdOnOf5v, m_sdOnOfMon, m_sdRun, m_sdHalt, m_sdStep})
+    // The plot window's button, in the room the row leaves, under the
+    // exchange it plots.
+    m_sdPlot = MakeButton("sdPlot", {}, U("График"), QRect(152, top, kPictureButton, kPictureButton), false);
+    m_sdPlot->setIcon(QIcon(":/pictures/plot.png"));
+    for (auto* button : {m_sdOnOfRs, m_sdOnOf5v, m_sdOnOfMon, m_sdRun, m_sdHalt, m_sdStep, m_sdPlot})
         button->setIconSize(kPictureSize);
     // Group 1: once one is down, exactly one stays down.
     m_runHaltGroup = new QButtonGroup(this);

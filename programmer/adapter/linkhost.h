@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// What the programming link reads from and writes to the window. The window
-// implements it by reading its controls afresh on every call.
+// What the programming link reads from and writes to its host: the port and
+// the programming delay. The window implements it by reading its controls
+// afresh on every call.
 class LinkHost
 {
 public:
@@ -12,6 +13,4 @@ public:
     virtual QString portName() const = 0;                   // cbNcomm
     virtual QString delayText() const = 0;                  // edTprg
     virtual void setDelayText(const QString& text) = 0;     // edTprg
-    virtual void setStatus(const QString& text) = 0;        // edText1
-    virtual int chipTypePosition() const = 0;               // cbTipPic list position, -1 for none
 };

@@ -20,24 +20,4 @@ inline constexpr quint8 BulkEraseDataMemory = 0x0B;
 inline constexpr quint8 EndProgramming = 0x17;
 inline constexpr quint8 BeginProgrammingOnlyCycle = 0x18;
 inline constexpr quint8 ChipErase = 0x1F;
-
-// All fourteen codes in their customary order.
-inline constexpr quint8 All[] = {
-    LoadConfiguration, BulkEraseSetup1, LoadDataProgramMemory, LoadDataDataMemory,
-    ReadDataProgramMemory, ReadDataDataMemory, IncrementAddress, BulkEraseSetup2,
-    BeginEraseProgrammingCycle, BulkEraseProgramMemory, BulkEraseDataMemory,
-    EndProgramming, BeginProgrammingOnlyCycle, ChipErase,
-};
-
-// Whether a command is followed by a 16-clock data word sent to the chip.
-constexpr bool HasDataIn(quint8 code)
-{
-    return code == LoadConfiguration || code == LoadDataProgramMemory || code == LoadDataDataMemory;
-}
-
-// Whether a command is followed by a 16-clock data word read from the chip.
-constexpr bool HasDataOut(quint8 code)
-{
-    return code == ReadDataProgramMemory || code == ReadDataDataMemory;
-}
 } // namespace ProgCmd

@@ -5,17 +5,14 @@
 // of the transmit line is the clock, DTR carries data to the chip and DSR
 // brings the data line back. No byte ever passes through the port.
 
+#include "common/serialportfault.h"
+
 #include <QString>
 
 #include <optional>
 
-// Why a port could not be opened.
-enum class PortFault {
-    Busy,              // held by another program (or refused for no reason the system gives)
-    PermissionDenied,  // the user may not open the device
-    NoSuchDevice,      // nothing at that name, or the device has gone
-    NotSerialPort,     // the device is no serial port (no terminal, no modem lines)
-};
+// Why a port could not be opened: the same causes as for any serial device.
+using PortFault = SerialPortFault;
 
 struct PortOpenFailure {
     PortFault fault = PortFault::Busy;

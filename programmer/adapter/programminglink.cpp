@@ -52,7 +52,6 @@ ProgrammingLink::ProgrammingLink(LinkHost& host)
     : m_host(host), m_ownedVirtual(std::make_unique<VirtualAdapter>()), m_virtual(m_ownedVirtual.get())
 {
     m_linesForPort = [this](const QString& name) -> ProgrammerLines& { return DefaultLinesFor(name); };
-    m_virtual->setSocketChooser([&host] { return host.chipTypePosition(); });
     SetUpTimer();
 }
 
@@ -60,7 +59,6 @@ ProgrammingLink::ProgrammingLink(LinkHost& host, VirtualAdapter& virtualAdapter)
     : m_host(host), m_virtual(&virtualAdapter)
 {
     m_linesForPort = [this](const QString& name) -> ProgrammerLines& { return DefaultLinesFor(name); };
-    m_virtual->setSocketChooser([&host] { return host.chipTypePosition(); });
     SetUpTimer();
 }
 

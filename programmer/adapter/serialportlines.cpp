@@ -7,10 +7,6 @@
 #ifdef Q_OS_LINUX
 #include <sys/ioctl.h>
 #endif
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -38,44 +34,6 @@ void SerialPortLines::onPortError(QSerialPort::SerialPortError error)
         m_portFailed = true;
 }
 
-DeviceFacts FactsOfDevice(const QString& path)
-{
-    DeviceFacts facts;
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::stat(name.constData(), &status) != 0)
-        return facts;
-    facts.exists = true;
-    facts.characterDevice = S_ISCHR(status.st_mode);
-    facts.readWritable = ::access(name.constData(), R_OK | W_OK) == 0;
-#else
-    facts.exists = QFile::exists(path) || !path.startsWith(QLatin1Char('/'));
-    facts.characterDevice = true;
-    facts.readWritable = true;
-#endif
-    return facts;
-}
-
-PortFault PortFaultOf(const DeviceFacts& facts, QSerialPort::SerialPortError error)
-{
-    if (!facts.exists || error == QSerialPort::DeviceNotFoundError)
-        return PortFault::NoSuchDevice;
-    if (!facts.characterDevice)
-        return PortFault::NotSerialPort;
-    if (!facts.readWritable)
-        return PortFault::PermissionDenied;
-    switch (error) {
-    case QSerialPort::PermissionError:  // the device is in use (its lock, or an exclusive open)
-    case QSerialPort::OpenError:
-        return PortFault::Busy;
-    case QSerialPort::ResourceError:    // the device did not answer: unplugged
-        return PortFault::NoSuchDevice;
-    default:                            // opened, but refused the terminal settings
-        return PortFault::NotSerialPort;
-    }
-}
-
 bool SerialPortLines::open(const QString& portName)
 {
     if (m_port.isOpen())
@@ -90,8 +48,9 @@ bool SerialPortLines::open(const QString& portName)
     // programming link clears them straight away.
     if (m_port.open(QIODevice::ReadWrite))
         return true;
-    const QString path = device.startsWith(QLatin1Char('/')) ? device : QStringLiteral("/dev/") + device;
-    m_openFailure = PortOpenFailure{PortFaultOf(FactsOfDevice(path), m_port.error()), path, m_port.errorString()};
+    const QString path = SerialDevicePath(device);
+    m_openFailure =
+        PortOpenFailure{SerialPortFaultOf(SerialDeviceFactsOf(path), m_port.error()), path, m_port.errorString()};
     return false;
 }
 

@@ -40,15 +40,3 @@ private:
     PortOpenFailure m_openFailure;
 };
 
-// What the file system says of a device that would not open, without
-// opening it (an open would move the lines of a port another program holds).
-struct DeviceFacts {
-    bool exists = false;
-    bool characterDevice = false;
-    bool readWritable = false;  // by this user
-};
-DeviceFacts FactsOfDevice(const QString& path);
-
-// Why a device would not open, from those facts and the serial-port
-// library's error.
-PortFault PortFaultOf(const DeviceFacts& facts, QSerialPort::SerialPortError error);

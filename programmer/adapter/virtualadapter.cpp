@@ -2,23 +2,25 @@
 
 VirtualAdapter::VirtualAdapter()
 {
-    for (int position = 0; position < ChipTable::kChipTypeCount; ++position)
-        m_chips[static_cast<std::size_t>(position)] = std::make_unique<VirtualChip>(position);
+    for (const VirtualChipType& type : VirtualChipTypes::kTypes)
+        m_chips.push_back(std::make_unique<VirtualChip>(type));
 }
 
-VirtualChip& VirtualAdapter::chip(int chipTypePosition)
+VirtualChip& VirtualAdapter::chip(const QString& chipName)
 {
-    Q_ASSERT(chipTypePosition >= 0 && chipTypePosition < ChipTable::kChipTypeCount);
-    return *m_chips.at(static_cast<std::size_t>(chipTypePosition));
+    for (const std::unique_ptr<VirtualChip>& chip : m_chips) {
+        if (chipName.compare(QLatin1String(chip->type().name), Qt::CaseInsensitive) == 0)
+            return *chip;
+    }
+    qFatal("the virtual adapter holds no chip named %s", qPrintable(chipName));
 }
 
 bool VirtualAdapter::open(const QString& /*portName*/)
 {
     if (m_open || m_pulled)
         return false;  // one connection at a time, like a real port; a pulled adapter is gone
-    const int position = m_chooser ? m_chooser() : m_insertedPosition;
-    const bool known = position >= 0 && position < ChipTable::kChipTypeCount;
-    m_socket = (known && !m_socketEmpty) ? &chip(position) : nullptr;
+    const QString name = m_chooser ? m_chooser() : m_insertedName;
+    m_socket = (FindVirtualChipType(name) != nullptr && !m_socketEmpty) ? &chip(name) : nullptr;
     m_open = true;
     m_rts = m_dtr = m_break = false;
     recordLine(LineEvent::Kind::Open, true, false);

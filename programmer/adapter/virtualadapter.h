@@ -1,9 +1,9 @@
 #pragma once
 
 // The programming adapter built into the program (port "sim"): four lines and
-// a socket that holds one of ten virtual chips. Each chip type has its own
-// chip for the life of the adapter, so what was programmed stays there; the
-// chip in the socket is chosen when the port opens.
+// a socket that holds one virtual chip. Each chip type the adapter knows has
+// its own chip for the life of the adapter, so what was programmed stays
+// there; the chip in the socket is chosen, by name, when the port opens.
 
 #include "programmer/adapter/programmerlines.h"
 #include "programmer/adapter/virtualchip.h"
@@ -41,13 +41,16 @@ public:
     bool setBreak(bool on) override;
     std::optional<bool> readDsr() override;
 
-    // Which chip type goes into the socket at each open: the chooser's list
-    // position (outside 0..9: the socket stays empty). Without a chooser the
-    // position last given to insertChip is used.
-    void setSocketChooser(std::function<int()> chooser) { m_chooser = std::move(chooser); }
-    void insertChip(int chipTypePosition) { m_insertedPosition = chipTypePosition; }
+    // Which chip goes into the socket at each open: the chooser's chip name
+    // (a name the adapter does not know, or none: the socket stays empty).
+    // Without a chooser the name last given to insertChip is used.
+    void setSocketChooser(std::function<QString()> chooser) { m_chooser = std::move(chooser); }
+    void insertChip(const QString& chipName) { m_insertedName = chipName; }
 
-    VirtualChip& chip(int chipTypePosition);
+    // The virtual chip of a name the adapter knows (fatal for another).
+    VirtualChip& chip(const QString& chipName);
+    // Every chip, in the adapter's own order.
+    const std::vector<std::unique_ptr<VirtualChip>>& chips() const { return m_chips; }
     // The chip in the socket now (while open) or at the last open; null if none.
     VirtualChip* socketChip() { return m_socket; }
 
@@ -84,9 +87,9 @@ private:
     void applyBreak(bool on);
     bool dataLine();  // the data line as DSR returns it
 
-    std::array<std::unique_ptr<VirtualChip>, ChipTable::kChipTypeCount> m_chips;
-    std::function<int()> m_chooser;
-    int m_insertedPosition = 5;
+    std::vector<std::unique_ptr<VirtualChip>> m_chips;
+    std::function<QString()> m_chooser;
+    QString m_insertedName = QStringLiteral("pic12f675");
     VirtualChip* m_socket = nullptr;
     bool m_noAdapter = false;
     bool m_socketEmpty = false;

@@ -19,13 +19,14 @@ constexpr int kDeviceIdIndex = 6;
 constexpr quint16 kBlankWord = 0x3FFF;
 constexpr quint8 kBlankByte = 0xFF;
 
-int PositionOfChipName(const QByteArray& name)
+// The facts of a chip the file names exactly as the adapter names it.
+const VirtualChipType* TypeOfChipName(const QByteArray& name)
 {
-    for (int position = 0; position < ChipTable::kChipTypeCount; ++position) {
-        if (name == ChipTable::kChipTypes.at(static_cast<std::size_t>(position)).name)
-            return position;
+    for (const VirtualChipType& type : VirtualChipTypes::kTypes) {
+        if (name == type.name)
+            return &type;
     }
-    return -1;
+    return nullptr;
 }
 
 // A run of exactly `digits` hex digits, or nullopt.
@@ -52,16 +53,15 @@ QByteArray LineOfUnits(const char* keyword, int address, int addressDigits, cons
 // One chip's memories as read from the file, applied only when the whole
 // file is good.
 struct ChipImage {
-    int position;
+    const VirtualChipType* type;
     std::vector<quint16> flash;
     std::vector<quint8> eeprom;
     std::array<quint16, kConfigWords> config;
 };
 
-ChipImage BlankImage(int position)
+ChipImage BlankImage(const VirtualChipType& type)
 {
-    const ChipType& type = ChipTable::kChipTypes.at(static_cast<std::size_t>(position));
-    ChipImage image{position, std::vector<quint16>(static_cast<std::size_t>(type.flashWords), kBlankWord),
+    ChipImage image{&type, std::vector<quint16>(static_cast<std::size_t>(type.flashWords), kBlankWord),
                     std::vector<quint8>(static_cast<std::size_t>(type.eepromBytes), kBlankByte), {}};
     image.config.fill(kBlankWord);
     return image;
@@ -125,14 +125,14 @@ bool StateParser::parseLine(const QList<QByteArray>& tokens)
 {
     const QByteArray& keyword = tokens.first();
     if (keyword == "chip") {
-        const int position = tokens.size() == 2 ? PositionOfChipName(tokens[1]) : -1;
-        if (position < 0)
+        const VirtualChipType* type = tokens.size() == 2 ? TypeOfChipName(tokens[1]) : nullptr;
+        if (type == nullptr)
             return fail(QStringLiteral("unknown chip"));
         for (const ChipImage& chip : m_chips) {
-            if (chip.position == position)
+            if (chip.type == type)
                 return fail(QStringLiteral("chip named twice"));
         }
-        m_chips.push_back(BlankImage(position));
+        m_chips.push_back(BlankImage(*type));
         m_current = &m_chips.back();
         return true;
     }
@@ -183,8 +183,8 @@ bool StateParser::parseUnits(const QList<QByteArray>& tokens, int addressDigits,
 QByteArray SaveVirtualAdapterState(VirtualAdapter& adapter)
 {
     QByteArray text = kHeader + '\n';
-    for (int position = 0; position < ChipTable::kChipTypeCount; ++position) {
-        VirtualChip& chip = adapter.chip(position);
+    for (const std::unique_ptr<VirtualChip>& each : adapter.chips()) {
+        VirtualChip& chip = *each;
         text += QByteArray("chip ") + chip.type().name + '\n';
         for (int at = 0; at < chip.type().flashWords; at += kUnitsPerLine) {
             QList<int> words;
@@ -217,7 +217,7 @@ bool LoadVirtualAdapterState(VirtualAdapter& adapter, const QByteArray& text, QS
         return false;
     }
     for (const ChipImage& image : parser.chips()) {
-        VirtualChip& chip = adapter.chip(image.position);
+        VirtualChip& chip = adapter.chip(QString::fromLatin1(image.type->name));
         for (std::size_t at = 0; at < image.flash.size(); ++at)
             chip.setProgramWord(int(at), image.flash[at]);
         for (std::size_t at = 0; at < image.eeprom.size(); ++at)

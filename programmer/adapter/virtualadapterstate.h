@@ -1,6 +1,6 @@
 #pragma once
 
-// The memories of the virtual adapter's ten chips as a text file, so that
+// The memories of the virtual adapter's chips as a text file, so that
 // port "sim" can keep a chip's contents from one run of a program to the
 // next. The file says only what differs from a blank chip:
 //

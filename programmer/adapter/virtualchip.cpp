@@ -15,16 +15,10 @@ constexpr int kLastIdWordAddress = 0x2003;
 constexpr quint16 kBlankWord = 0x3FFF;
 constexpr quint8 kBlankByte = 0xFF;
 constexpr quint16 kDataReadHighBits = 0x3F00;  // bits 8..13 of a data-memory read
-
-const ChipType& TypeAt(int position)
-{
-    Q_ASSERT(position >= 0 && position < ChipTable::kChipTypeCount);
-    return ChipTable::kChipTypes.at(static_cast<std::size_t>(position));
-}
 } // namespace
 
-VirtualChip::VirtualChip(int chipTypePosition)
-    : m_type(TypeAt(chipTypePosition)),
+VirtualChip::VirtualChip(const VirtualChipType& type)
+    : m_type(type),
       m_flash(static_cast<std::size_t>(m_type.flashWords)),
       m_eeprom(static_cast<std::size_t>(m_type.eepromBytes))
 {
@@ -37,8 +31,8 @@ void VirtualChip::restoreFactoryState()
     std::fill(m_eeprom.begin(), m_eeprom.end(), kBlankByte);
     m_configArea.fill(kBlankWord);
     if (m_type.hasCalibrationWord) {
-        m_flash[ChipTable::kCalibrationWordAddress] = m_factoryCalibrationWord;
-        m_configArea[7] = (kBlankWord & ~ChipTable::kBandGapBits) | m_factoryBandGapBits;
+        m_flash[VirtualChipTypes::kCalibrationWordAddress] = m_factoryCalibrationWord;
+        m_configArea[7] = (kBlankWord & ~VirtualChipTypes::kBandGapBits) | m_factoryBandGapBits;
     }
 }
 
@@ -48,8 +42,8 @@ void VirtualChip::setFactoryCalibration(quint16 word, int bandGap)
         return;
     m_factoryCalibrationWord = word & 0x3FFF;
     m_factoryBandGapBits = quint16((bandGap & 3) << 12);
-    m_flash[ChipTable::kCalibrationWordAddress] = m_factoryCalibrationWord;
-    m_configArea[7] = (m_configArea[7] & ~ChipTable::kBandGapBits) | m_factoryBandGapBits;
+    m_flash[VirtualChipTypes::kCalibrationWordAddress] = m_factoryCalibrationWord;
+    m_configArea[7] = (m_configArea[7] & ~VirtualChipTypes::kBandGapBits) | m_factoryBandGapBits;
 }
 
 // --- pins -------------------------------------------------------------------

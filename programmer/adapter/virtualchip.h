@@ -6,10 +6,10 @@
 // erase and programming cycles with a steady clock (a clock edge that comes
 // too early interrupts a cycle and leaves the location unchanged) and applies
 // code protection, so that a wrong sequence fails here as on a real chip.
-// Its cycle times are the chip type's own worst case (ChipType::cycles) and
+// Its cycle times are the chip type's own worst case (VirtualChipType::cycles) and
 // nothing less is accepted.
 
-#include "programmer/adapter/chiptable.h"
+#include "programmer/adapter/virtualchiptypes.h"
 
 #include <QString>
 
@@ -42,9 +42,9 @@ class VirtualChip
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit VirtualChip(int chipTypePosition);
+    explicit VirtualChip(const VirtualChipType& type);
 
-    const ChipType& type() const { return m_type; }
+    const VirtualChipType& type() const { return m_type; }
 
     // Pins, driven by the adapter.
     void powerUp();
@@ -83,7 +83,6 @@ public:
 
     // Trace of decoded events; off until started.
     void startTrace();
-    void stopTrace() { m_tracing = false; }
     const std::vector<ChipEvent>& trace() const { return m_trace; }
     // The trace in short words: "on", "off", a command as two hex digits
     // ("06"), an unknown one with "?" ("1F?"), "<3FFF" loaded, ">3FFF" read,
@@ -128,12 +127,12 @@ private:
     int eepromIndex(int address) const;
     void record(ChipEvent::Kind kind, quint16 value = 0, std::chrono::microseconds elapsed = {});
 
-    const ChipType& m_type;
+    const VirtualChipType& m_type;
     std::vector<quint16> m_flash;
     std::vector<quint8> m_eeprom;
     std::array<quint16, 8> m_configArea{};  // 6 unused: the device ID comes from the type
-    quint16 m_factoryCalibrationWord = ChipTable::kFactoryCalibrationWord;
-    quint16 m_factoryBandGapBits = ChipTable::kFactoryBandGapBits;
+    quint16 m_factoryCalibrationWord = VirtualChipTypes::kFactoryCalibrationWord;
+    quint16 m_factoryBandGapBits = VirtualChipTypes::kFactoryBandGapBits;
 
     bool m_powered = false;
     int m_address = 0;

@@ -6,6 +6,12 @@
 
 #include <QString>
 
+#include <cstdint>
+
+// The middle of the calibration range, RETLW 0x80: what a chip whose own
+// word is lost gets back when nothing better is known.
+inline constexpr std::uint16_t kFactoryCalibrationWord = 0x3480;
+
 // The low-byte characters of a calibration cell (its third and fourth
 // characters, read with leading zeros when the cell is short).
 QString CalibrationByteText(const QString& cell);

@@ -2,6 +2,7 @@
 
 #include "common/hextext.h"
 #include "programmer/catalogue/cataloguetexts.h"
+#include "programmer/catalogue/chiptable.h"
 
 #include <QtGlobal>
 
@@ -255,32 +256,96 @@ CatalogueParseResult ParseFamilyText(const QStringList& lines, ChipDescription& 
     return result;
 }
 
+namespace {
+
+// The problems of one family text on its own.
+QStringList CheckFamilyText(const QString& name, ChipDescription& description)
+{
+    const auto result = ParseFamilyText(FamilyTextLines(name), description);
+    if (!result.ok)
+        return {QStringLiteral("%1: %2").arg(name, result.error)};
+    QStringList problems;
+    // Field masks and the or-mask never overlap, or composing the
+    // configuration word by addition would carry into other fields.
+    std::int32_t covered = description.OrMask;
+    for (int k = 0; k < description.FieldCount; ++k) {
+        const ConfigField& field = description.Fields[k];
+        if (covered & field.FieldMask)
+            problems << QStringLiteral("%1: field %2 overlaps another").arg(name, field.Caption);
+        covered |= field.FieldMask;
+        for (int t = 0; t <= field.LastOption; ++t) {
+            if (field.OptionValues[t] & ~field.FieldMask)
+                problems << QStringLiteral("%1: option %2 of %3 lies outside its field")
+                                .arg(name, field.OptionNames[t], field.Caption);
+        }
+    }
+    if (covered & ~0x3FFF)
+        problems << QStringLiteral("%1: bits above the 14-bit word").arg(name);
+    return problems;
+}
+
+// The programming-algorithm digit of a family text for each erase method.
+int AlgorithmOf(EraseMethod erase)
+{
+    switch (erase) {
+    case EraseMethod::SetupPair:
+        return 1;
+    case EraseMethod::BulkErase:
+        return 2;
+    case EraseMethod::ChipErase:
+        return 3;
+    }
+    return 0;
+}
+
+// A row and its family text must tell the same chip.
+QStringList CheckChipAgainstText(const ChipType& chip, const ChipDescription& text)
+{
+    QStringList problems;
+    const auto problem = [&](const QString& what) { problems << QStringLiteral("%1: %2").arg(QString::fromLatin1(chip.name), what); };
+    if (text.FlashWords != chip.flashWords || text.EepromBytes != chip.eepromBytes)
+        problem(QStringLiteral("sizes differ from %1").arg(QString::fromLatin1(chip.familyText)));
+    if (text.ProgAlgorithm != AlgorithmOf(chip.erase))
+        problem(QStringLiteral("erase method differs from Pgm= of %1").arg(QString::fromLatin1(chip.familyText)));
+    if (text.ImplementedConfigBits() != chip.configBits)
+        problem(QStringLiteral("configuration bits differ from the fields of %1").arg(QString::fromLatin1(chip.familyText)));
+    if (text.HasOscCal != chip.hasCalibration || (chip.hasCalibration && text.OscCalAddress != kCalibrationWordAddress))
+        problem(QStringLiteral("calibration word differs from %1").arg(QString::fromLatin1(chip.familyText)));
+    for (const DeviceName& device : chip.devices) {
+        if (device.number & ~kDeviceNumberMask)
+            problem(QStringLiteral("device number with revision bits"));
+    }
+    return problems;
+}
+
+} // namespace
+
 QStringList CheckBuiltInCatalogue()
 {
     QStringList problems;
-    for (FamilyText family : AllFamilyTexts()) {
+    for (const QString& name : FamilyTextNames()) {
         ChipDescription description;
-        const auto result = ParseFamilyText(FamilyTextLines(family), description);
-        if (!result.ok) {
-            problems << QStringLiteral("%1: %2").arg(FamilyTextName(family), result.error);
+        problems << CheckFamilyText(name, description);
+    }
+    QList<quint16> numbers;
+    for (const ChipType& chip : Chips()) {
+        ChipDescription description;
+        if (FamilyTextLines(QString::fromLatin1(chip.familyText)).isEmpty()) {
+            problems << QStringLiteral("%1: no family text %2").arg(QString::fromLatin1(chip.name), QString::fromLatin1(chip.familyText));
             continue;
         }
-        // Field masks and the or-mask never overlap, or composing the
-        // configuration word by addition would carry into other fields.
-        std::int32_t covered = description.OrMask;
-        for (int k = 0; k < description.FieldCount; ++k) {
-            const ConfigField& field = description.Fields[k];
-            if (covered & field.FieldMask)
-                problems << QStringLiteral("%1: field %2 overlaps another").arg(FamilyTextName(family), field.Caption);
-            covered |= field.FieldMask;
-            for (int t = 0; t <= field.LastOption; ++t) {
-                if (field.OptionValues[t] & ~field.FieldMask)
-                    problems << QStringLiteral("%1: option %2 of %3 lies outside its field")
-                                    .arg(FamilyTextName(family), field.OptionNames[t], field.Caption);
-            }
+        if (!ParseFamilyText(FamilyTextLines(QString::fromLatin1(chip.familyText)), description).ok)
+            continue;  // reported with the text
+        problems << CheckChipAgainstText(chip, description);
+        if (&ChipNamed(QString::fromLatin1(chip.name)) != &chip)
+            problems << QStringLiteral("%1: named twice").arg(QString::fromLatin1(chip.name));
+        for (const DeviceName& device : chip.devices) {
+            if (device.number == 0)
+                continue;
+            if (numbers.contains(device.number))
+                problems << QStringLiteral("%1: device number %2 named twice").arg(QString::fromLatin1(chip.name)).arg(device.number, 4, 16, QLatin1Char('0'));
+            numbers << device.number;
         }
-        if (covered & ~0x3FFF)
-            problems << QStringLiteral("%1: bits above the 14-bit word").arg(FamilyTextName(family));
     }
     return problems;
 }

@@ -42,7 +42,8 @@ CatalogueParseResult ParseFamilyText(const QStringList& lines, ChipDescription& 
 // empty string when the line was read into `field`.
 QString ParseFieldLine(const QString& line, ConfigField& field);
 
-// Checks the six built-in family texts; returns one line per problem.
+// Checks the built-in family texts, and every row of the chip table against
+// its text; returns one line per problem.
 QStringList CheckBuiltInCatalogue();
 
 // Checks the built-in texts once. A problem there is a programming error:

@@ -1,7 +1,9 @@
 #include "programmer/catalogue/cataloguetexts.h"
 
-// The six family texts, line by line, exactly as the program keeps them:
-// every space is part of the text, and two texts end with an empty line.
+#include <vector>
+
+// The family texts, line by line, exactly as the program keeps them: every
+// space is part of the text, and two texts end with an empty line.
 
 namespace {
 
@@ -101,6 +103,60 @@ const char* const k_mm84[] = {
     "OscCal=0",
 };
 
+// Programmed as the pic16f628a (Microchip DS41196); its configuration word
+// is the pic16f628a's (Microchip's PIC16F627A device header: CP bit 13,
+// 0000h to 03FFh), on 1024 words of program memory and 128 EEPROM bytes.
+const char* const k_mm627a[] = {
+    "pic16f627a id=$1040",
+    "FL=$400 EE=128 Pgm=2",
+    "Osc  LP,XT,HS,EC,IRC,IRC+,ER,ER+. 1,2,3,$10,$11,$12,$13. Режим генератора",
+    "Wdt  выкл,вкл.    4.       Сторожевой таймер",
+    "PwrT вкл,выкл.    8.       Таймер включения питания",
+    "Mclr   I/O,Mclr.    $20.     Режим работы RA5",
+    "BOD  запр,разр.   $40.     Сброс по снижению питания",
+    "LVP   Hпрг,Lпрг.   $80.     Hv/Lv программирование",
+    "CPD  вкл,выкл.    $100.    Защита данных",
+    "CP   вкл,выкл.    $2000.   Защита программы",
+    "or=$1e00  ;не исп бит =1",
+    "OscCal=0",
+};
+
+// As the pic16f627a, on 4096 words and 256 EEPROM bytes.
+const char* const k_mm648a[] = {
+    "pic16f648a id=$1100",
+    "FL=$1000 EE=256 Pgm=2",
+    "Osc  LP,XT,HS,EC,IRC,IRC+,ER,ER+. 1,2,3,$10,$11,$12,$13. Режим генератора",
+    "Wdt  выкл,вкл.    4.       Сторожевой таймер",
+    "PwrT вкл,выкл.    8.       Таймер включения питания",
+    "Mclr   I/O,Mclr.    $20.     Режим работы RA5",
+    "BOD  запр,разр.   $40.     Сброс по снижению питания",
+    "LVP   Hпрг,Lпрг.   $80.     Hv/Lv программирование",
+    "CPD  вкл,выкл.    $100.    Защита данных",
+    "CP   вкл,выкл.    $2000.   Защита программы",
+    "or=$1e00  ;не исп бит =1",
+    "OscCal=0",
+};
+
+// Programmed as the pic16f876a/877a (Microchip DS39589); the pic16f876a's
+// configuration word on 4096 words, where the write protection of 0000h to
+// 00FFh leaves 94% writable (Microchip's PIC16F873A device header).
+const char* const k_mm873a[] = {
+    "pic16f873a id=$0e40",
+    "pic16f874a id=$0e60",
+    "FL=$1000 EE=128 Pgm=3",
+    "Osc  LP,XT,HS,RC. 1,2,3.   Режим генератора",
+    "Wdt  выкл,вкл.    4.       Сторожевой таймер",
+    "PwrT вкл,выкл.    8.       Таймер включения питания",
+    "BOR  запр,разр.   $40.     Сброс по снижению питания",
+    "LVP  Hпрг,Lпрг.   $80.     Hv/Lv программирование",
+    "CPD  вкл,выкл.    $100.    Защита данных",
+    "Wrt  50%hi,75%hi,94%hi,разр100%. $200,$400,$600. Запись программы через EECON",
+    "Deb  вкл,выкл.    $800.    Внутренняя отладка",
+    "CP   вкл,выкл.    $2000.   Защита программы",
+    "or=$1030  ;не исп бит =1",
+    "OscCal=0",
+};
+
 template <std::size_t N>
 QStringList toLines(const char* const (&lines)[N])
 {
@@ -111,68 +167,38 @@ QStringList toLines(const char* const (&lines)[N])
     return result;
 }
 
+struct NamedText {
+    const char* name;
+    QStringList lines;
+};
+
+// Every family text by its name.
+const std::vector<NamedText>& Texts()
+{
+    static const std::vector<NamedText> texts{
+        {"mm876", toLines(k_mm876)},   {"mm876a", toLines(k_mm876a)}, {"mm628", toLines(k_mm628)},
+        {"mm628a", toLines(k_mm628a)}, {"mm629", toLines(k_mm629)},   {"mm84", toLines(k_mm84)},
+        {"mm627a", toLines(k_mm627a)}, {"mm648a", toLines(k_mm648a)}, {"mm873a", toLines(k_mm873a)},
+    };
+    return texts;
+}
+
 } // namespace
 
-const QStringList& FamilyTextLines(FamilyText family)
+const QStringList& FamilyTextLines(const QString& name)
 {
-    static const QStringList mm876 = toLines(k_mm876);
-    static const QStringList mm876a = toLines(k_mm876a);
-    static const QStringList mm628 = toLines(k_mm628);
-    static const QStringList mm628a = toLines(k_mm628a);
-    static const QStringList mm629 = toLines(k_mm629);
-    static const QStringList mm84 = toLines(k_mm84);
-    switch (family) {
-    case FamilyText::mm876: return mm876;
-    case FamilyText::mm876a: return mm876a;
-    case FamilyText::mm628: return mm628;
-    case FamilyText::mm628a: return mm628a;
-    case FamilyText::mm629: return mm629;
-    case FamilyText::mm84: return mm84;
+    static const QStringList none;
+    for (const NamedText& text : Texts()) {
+        if (name == QString::fromLatin1(text.name))
+            return text.lines;
     }
-    return mm629;
+    return none;
 }
 
-QString FamilyTextName(FamilyText family)
+QStringList FamilyTextNames()
 {
-    switch (family) {
-    case FamilyText::mm876: return QStringLiteral("mm876");
-    case FamilyText::mm876a: return QStringLiteral("mm876a");
-    case FamilyText::mm628: return QStringLiteral("mm628");
-    case FamilyText::mm628a: return QStringLiteral("mm628a");
-    case FamilyText::mm629: return QStringLiteral("mm629");
-    case FamilyText::mm84: return QStringLiteral("mm84");
-    }
-    return {};
-}
-
-const QStringList& ChipTypeNames()
-{
-    static const QStringList names = {
-        QStringLiteral("pic16f876"), QStringLiteral("pic16f876a"), QStringLiteral("pic16f628"),
-        QStringLiteral("pic16f628a"), QStringLiteral("pic12f629"), QStringLiteral("pic12f675"),
-        QStringLiteral("pic16f630"), QStringLiteral("pic16f676"), QStringLiteral("pic16f84a"),
-        QStringLiteral("pic16f84"),
-    };
+    QStringList names;
+    for (const NamedText& text : Texts())
+        names << QString::fromLatin1(text.name);
     return names;
-}
-
-std::optional<FamilyText> FamilyForPosition(int position)
-{
-    static constexpr FamilyText kFamilies[kChipTypeCount] = {
-        FamilyText::mm876, FamilyText::mm876a, FamilyText::mm628, FamilyText::mm628a,
-        FamilyText::mm629, FamilyText::mm629, FamilyText::mm629, FamilyText::mm629,
-        FamilyText::mm84, FamilyText::mm84,
-    };
-    if (position < 0 || position >= kChipTypeCount)
-        return std::nullopt;
-    return kFamilies[position];
-}
-
-const std::array<FamilyText, 6>& AllFamilyTexts()
-{
-    static constexpr std::array<FamilyText, 6> all = {
-        FamilyText::mm876, FamilyText::mm876a, FamilyText::mm628,
-        FamilyText::mm628a, FamilyText::mm629, FamilyText::mm84,
-    };
-    return all;
 }

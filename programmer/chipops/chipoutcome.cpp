@@ -3,39 +3,9 @@
 #include "common/hextext.h"
 
 namespace {
-QString Hex4(int value)
+QString CompletedText(const ChipOutcome& outcome)
 {
-    return WordToHex(std::uint32_t(value), 4);
-}
-
-QString VerifyMessage(const QString& address, const QString& written, const QString& readBack)
-{
-    return QString::fromUtf8("Ош. a") + address + QStringLiteral(" w") + written + QStringLiteral(" r") + readBack;
-}
-
-QString VerifyFailureText(const ChipOutcome& outcome)
-{
-    using Location = ChipOutcome::Location;
-    switch (outcome.location) {
-    case Location::FlashWord:
-    case Location::IdWord:
-    case Location::RestoredConfigWord:
-        return VerifyMessage(Hex4(outcome.address), Hex4(outcome.written), Hex4(outcome.readBack));
-    case Location::EepromByte:
-        return VerifyMessage(ByteToHex(std::uint8_t(outcome.address)), ByteToHex(std::uint8_t(outcome.written)),
-                             ByteToHex(std::uint8_t(outcome.readBack)));
-    case Location::ConfigWord:
-        // The cell's text as the image holds it, lower case and all.
-        return VerifyMessage(QStringLiteral("2007"), outcome.writtenCell, Hex4(outcome.readBack));
-    case Location::RestoredCalibrationWord:
-        return VerifyMessage(QStringLiteral("03ff"), Hex4(outcome.written), Hex4(outcome.readBack));
-    }
-    return {};
-}
-
-QString CompletedText(ChipOperation operation)
-{
-    switch (operation) {
+    switch (outcome.operation) {
     case ChipOperation::Identify:
         return QString::fromUtf8("Тип PIC считан");
     case ChipOperation::Read:
@@ -44,6 +14,8 @@ QString CompletedText(ChipOperation operation)
         return QString::fromUtf8("PIC чистый");
     case ChipOperation::Program:
         return QString::fromUtf8("Программа - в PIC`e");
+    case ChipOperation::Verify:
+        return QString::fromUtf8("Проверено: PIC совпадает с файлом");
     }
     return {};
 }
@@ -66,12 +38,50 @@ std::optional<QString> InterruptedText(ChipOutcome::Stage stage)
 }
 } // namespace
 
+QString ChipDifference::addressText() const
+{
+    switch (location) {
+    case Location::EepromByte:
+        return ByteToHex(std::uint8_t(address));
+    case Location::ConfigWord:
+        return QStringLiteral("2007");
+    case Location::RestoredCalibrationWord:
+        return QStringLiteral("03ff");
+    case Location::FlashWord:
+    case Location::IdWord:
+    case Location::RestoredConfigWord:
+        break;
+    }
+    return WordToHex(address);
+}
+
+QString ChipDifference::wantedText() const
+{
+    if (location == Location::EepromByte)
+        return ByteToHex(std::uint8_t(wanted));
+    // The cell's text as the image holds it, lower case and all.
+    if (location == Location::ConfigWord)
+        return wantedCell;
+    return WordToHex(wanted);
+}
+
+QString ChipDifference::readText() const
+{
+    return location == Location::EepromByte ? ByteToHex(std::uint8_t(read)) : WordToHex(read);
+}
+
+QString DifferenceText(const ChipDifference& difference)
+{
+    return QString::fromUtf8("Ош. a") + difference.addressText() + QStringLiteral(" w") + difference.wantedText()
+        + QStringLiteral(" r") + difference.readText();
+}
+
 std::optional<QString> OutcomeStatusText(const ChipOutcome& outcome)
 {
     using Kind = ChipOutcome::Kind;
     switch (outcome.kind) {
     case Kind::Completed:
-        return CompletedText(outcome.operation);
+        return CompletedText(outcome);
     case Kind::NotStarted:
     case Kind::Abandoned:
     case Kind::ChipNotRecognised:
@@ -79,15 +89,30 @@ std::optional<QString> OutcomeStatusText(const ChipOutcome& outcome)
     case Kind::PortNotOpened:
         return outcome.portName + QStringLiteral(" занят");
     case Kind::NoLink:
-        return QStringLiteral("Нет связи");
+        // A link lost once the chip was changed leaves it half done.
+        return outcome.leftIncomplete() ? QString::fromUtf8("Нет связи, PIC не дописан") : QStringLiteral("Нет связи");
     case Kind::Interrupted:
         return InterruptedText(outcome.stage);
     case Kind::Cancelled:
         return QString();
     case Kind::VerifyFailed:
-        return VerifyFailureText(outcome);
+        return DifferenceText(outcome.mismatch);
     case Kind::NotBlank:
         return QString::fromUtf8("PIC не стирается");
+    case Kind::Differs:
+        return QString::fromUtf8("Расхождений: %1").arg(outcome.differences.size());
     }
     return std::nullopt;
+}
+
+std::optional<QString> OutcomeCalibrationNote(const ChipOutcome& outcome)
+{
+    if (!outcome.calibration || outcome.completed() || outcome.change == ChipChange::Untouched)
+        return std::nullopt;
+    const KeptCalibration& kept = *outcome.calibration;
+    const QString values = QStringLiteral("OscCal %1, BG %2%3")
+                               .arg(WordToHex(kept.word))
+                               .arg(kept.bandGap >> 1)
+                               .arg(kept.bandGap & 1);
+    return values + (kept.onChip ? QString::fromUtf8(" в PIC`e") : QString::fromUtf8(" не в PIC`e"));
 }

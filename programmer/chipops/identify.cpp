@@ -1,16 +1,12 @@
 #include "common/hextext.h"
-#include "programmer/chipops/chipgroups.h"
 #include "programmer/chipops/chipoperations.h"
 #include "programmer/chipops/operationsteps.h"
 
 namespace {
-constexpr int kConfigAreaWords = 8;
-constexpr int kDeviceIdCell = 6;
-constexpr int kDeviceNumberMask = 0x3FE0;  // the revision in bits 0..4 dropped
 
-int DeviceNumberInImage(OperationHost& host)
+quint16 DeviceIdInImage(OperationHost& host)
 {
-    return HexToWord(host.image().ConfigCell(kDeviceIdCell)) & kDeviceNumberMask;
+    return quint16(HexToWord(host.image().ConfigCell(MemoryImage::kDeviceIdCell)));
 }
 } // namespace
 
@@ -20,7 +16,7 @@ ChipOutcome IdentifyChip(OperationHost& host, ProgrammingLink& link)
     if (!claim)
         return ChipOutcome::Of(ChipOperation::Identify, ChipOutcome::Kind::NotStarted);
     host.setStatus(QString());
-    OperationSteps steps(host, link, ChipOperation::Identify);
+    OperationSteps steps(host, link, ChipOperation::Identify, nullptr);
     if (!link.OpenProgrammer()) {
         steps.stop(FailedOpenOutcome(ChipOperation::Identify, link, host.portName()));
         return steps.stoppedWith();
@@ -29,7 +25,7 @@ ChipOutcome IdentifyChip(OperationHost& host, ProgrammingLink& link)
     host.image().SetOrigin(ImagePart::Config, OriginColour::Blue);
     host.setIdOrigin(OriginColour::Blue);
     steps.loadConfiguration();
-    for (int n = 0; n < kConfigAreaWords; ++n) {
+    for (int n = 0; n < MemoryImage::kConfigWords; ++n) {
         const std::optional<quint16> word = steps.readProgramWord();
         if (!word) {
             steps.stopForLostConnection();  // the words read so far stay in the image
@@ -44,44 +40,33 @@ ChipOutcome IdentifyChip(OperationHost& host, ProgrammingLink& link)
     }
     link.CloseProgrammer();
 
-    const std::optional<int> position = PositionForDeviceNumber(DeviceNumberInImage(host));
-    if (!position) {
+    const std::optional<IdentifiedChip> identified = ChipForDeviceId(DeviceIdInImage(host));
+    if (!identified) {
         // Empty socket, pic16f84 or a chip not in the table: the current chip stays.
         host.setChipBoxText(QStringLiteral("pic XXX"));
         steps.stop(ChipOutcome::Kind::ChipNotRecognised);
         return steps.stoppedWith();
     }
-    host.selectChip(*position);
+    host.selectChip(*identified->chip);
     const ChipOutcome outcome = steps.complete();
-    if (const std::optional<QString> text = ChipBoxTextForDeviceNumber(DeviceNumberInImage(host)))
-        host.setChipBoxText(*text);
+    // The device's own name, also where it shares a row with another chip.
+    host.setChipBoxText(identified->deviceName);
     return outcome;
 }
 
-ChipOutcome ReadChipIdentity(OperationHost& host, ProgrammingLink& link, bool withCalibrationWord,
-                             ChipIdentity& identity)
+ChipOutcome ReadChipIdentity(OperationHost& host, ProgrammingLink& link, ChipIdentity& identity)
 {
     ChipBusyClaim claim(link);
     if (!claim)
         return ChipOutcome::Of(ChipOperation::Identify, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Identify);
+    OperationSteps steps(host, link, ChipOperation::Identify, nullptr);
     if (!link.OpenProgrammer()) {
         steps.stop(FailedOpenOutcome(ChipOperation::Identify, link, host.portName()));
         return steps.stoppedWith();
     }
     const ChipOutcome outcome = [&] {
-        if (withCalibrationWord) {
-            if (steps.walk(kCalibrationWordChipAddress, kCalibrationWordChipAddress, ChipOutcome::Stage::ReadingFlash)
-                == OperationSteps::Outcome::Stopped)
-                return steps.stoppedWith();
-            identity.calibrationWord = steps.readProgramWord();
-            if (!identity.calibrationWord) {
-                steps.stopForLostConnection();
-                return steps.stoppedWith();
-            }
-        }
         steps.loadConfiguration();
-        for (int n = 0; n < kConfigAreaWords; ++n) {
+        for (int n = 0; n < MemoryImage::kConfigWords; ++n) {
             const std::optional<quint16> word = steps.readProgramWord();
             if (!word) {
                 steps.stopForLostConnection();

@@ -1,12 +1,13 @@
 #pragma once
 
-// What the chip operations read from and show in the window. Every setting
-// is read afresh where an operation uses it, so the window stays live and
-// edits made during an operation count. The window implements it from its
-// controls; tests implement it with plain fields.
+// What the chip operations show their host and ask of its user. What an
+// operation does comes with its request (chiprequest.h); the host holds the
+// image the words move between, the displays and the user's answers. The
+// window implements it with its controls; the command line and the tests
+// with plain fields.
 
 #include "programmer/adapter/linkhost.h"
-#include "programmer/catalogue/chipdescription.h"
+#include "programmer/catalogue/chiptable.h"
 #include "programmer/chipops/chipoutcome.h"
 #include "programmer/image/memoryimage.h"
 
@@ -18,36 +19,16 @@ enum class EraseAnswer { None, Proceed, Cancel };
 class OperationHost : public LinkHost
 {
 public:
-    // --- settings, read afresh ------------------------------------------------
-    virtual bool readFlashChecked() const = 0;            // cbRdFLfor
-    virtual QString readFlashEndText() const = 0;         // meEndRdFL
-    virtual bool readEepromChecked() const = 0;           // cbRdEEfor
-    virtual QString readEepromEndText() const = 0;        // meEndRdEE
-
-    virtual bool programFlashChecked() const = 0;         // cbPgmFL
-    virtual QString programFlashBeginText() const = 0;    // meBegFL
-    virtual QString programFlashEndText() const = 0;      // meEndFL
-    virtual bool programEepromChecked() const = 0;        // cbPgmEE
-    virtual QString programEepromBeginText() const = 0;   // meBegEE
-    virtual QString programEepromEndText() const = 0;     // meEndEE
-    virtual bool programIdChecked() const = 0;            // cbPgmID
-    virtual bool programConfigChecked() const = 0;        // cbPgmCfg
-    virtual QString modeCaption() const = 0;              // sbModeP
-    // Whether programming writes a location of its ranges. The window writes
-    // every one; the command line only those its file holds.
-    virtual bool writesFlashWord(int /*address*/) const { return true; }
-    virtual bool writesEepromByte(int /*address*/) const { return true; }
-    virtual bool writesIdWord(int /*n*/) const { return true; }  // 0x2000 + n, n = 0..5
-
-    // The chip in force (chip-type list position: LinkHost::chipTypePosition).
-    virtual const ChipDescription& chip() const = 0;
+    // The image the operations read from and write to. It stays live while
+    // an operation runs: every word is read from it where it is used.
     virtual MemoryImage& image() = 0;
 
     // --- what the operations show ----------------------------------------------
-    // setStatus (edText1) comes with LinkHost, for the stages of an operation;
-    // an empty text clears the line. How an operation ended is shown through
-    // showOutcome, at the moment it is known (an erase shows its result before
-    // it writes the calibration word back, and shows a failure of that too).
+    // The stages of an operation (edText1); an empty text clears the line.
+    virtual void setStatus(const QString& text) = 0;
+    // How an operation ended is shown through showOutcome, at the moment it
+    // is known (an erase shows its result before it writes the calibration
+    // word back, and shows a failure of that too).
     virtual void showOutcome(const ChipOutcome& outcome) = 0;
     virtual void setProgressVisible(bool visible) = 0;   // ProgressBar
     virtual void setProgress(int percent) = 0;           // 0..100
@@ -58,9 +39,10 @@ public:
     virtual void setCalibrationOrigin(OriginColour colour) = 0;  // meCalibr
     virtual void setCalibrationText(const QString& text) = 0;    // meCalibr
     virtual void selectBandGap(int choice) = 0;          // the "BG" field's selection, 0..3
-    // Selects a list position of the chip-type box and applies that chip
-    // (cbTipPicChange, which also runs ShowConfigWord).
-    virtual void selectChip(int position) = 0;
+    // Identification found a chip: applies it as the chip-type box does
+    // (cbTipPicChange, which also runs ShowConfigWord), then names the
+    // device in the box.
+    virtual void selectChip(const ChipType& chip) = 0;
     virtual void setChipBoxText(const QString& text) = 0;  // cbTipPic
     virtual void ShowConfigWord() = 0;
 

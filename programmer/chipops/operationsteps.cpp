@@ -2,7 +2,6 @@
 
 #include "common/hextext.h"
 #include "programmer/adapter/progcmd.h"
-#include "programmer/chipops/cyclewaits.h"
 
 #include <algorithm>
 
@@ -10,11 +9,10 @@ using namespace ProgCmd;
 
 namespace {
 constexpr quint16 kBlankWord = 0x3FFF;
-constexpr int kConfigWordIndex = 7;
-constexpr int kIdWords = 6;                // 0x2000..0x2005 written; 0x2006 is the device ID
 constexpr int kAddressDisplayStep = 16;
 
 const QString kWriteEeprom = QString::fromUtf8("Запись EEprom");
+const QString kReadEeprom = QString::fromUtf8("Чтение EEprom");
 using Stage = ChipOutcome::Stage;
 using Location = ChipOutcome::Location;
 } // namespace
@@ -31,10 +29,20 @@ ChipOutcome FailedOpenOutcome(ChipOperation operation, const ProgrammingLink& li
     return outcome;
 }
 
+ChipOutcome OperationSteps::withChipState(ChipOutcome outcome) const
+{
+    if (m_changed) {
+        outcome.change = outcome.completed() ? ChipChange::Complete : ChipChange::Incomplete;
+        outcome.stoppedAt = m_position;
+    }
+    outcome.calibration = m_kept;
+    return outcome;
+}
+
 OperationSteps::Outcome OperationSteps::stop(const ChipOutcome& outcome)
 {
-    m_stoppedWith = outcome;
-    m_host.showOutcome(outcome);
+    m_stoppedWith = withChipState(outcome);
+    m_host.showOutcome(m_stoppedWith);
     return Outcome::Stopped;
 }
 
@@ -44,9 +52,14 @@ OperationSteps::Outcome OperationSteps::stopForLostConnection()
                                                             : ChipOutcome::Kind::NoLink);
 }
 
+ChipOutcome OperationSteps::completedOutcome() const
+{
+    return withChipState(ChipOutcome::Of(m_operation, ChipOutcome::Kind::Completed));
+}
+
 ChipOutcome OperationSteps::complete()
 {
-    const ChipOutcome outcome = ChipOutcome::Of(m_operation, ChipOutcome::Kind::Completed);
+    const ChipOutcome outcome = completedOutcome();
     m_host.showOutcome(outcome);
     return outcome;
 }
@@ -58,20 +71,16 @@ OperationSteps::Outcome OperationSteps::checkBeforeChange()
     return Outcome::Completed;
 }
 
-std::optional<AddressRange> ProgrammingRange(const QString& beginText, const QString& endText, int chipCells,
-                                             int imageCells)
+std::optional<AddressRange> RangeInside(const std::optional<AddressRange>& range, int cells)
 {
-    const int start = HexToWord(beginText);
-    const int end = std::min({HexToWord(endText), chipCells - 1, imageCells - 1});
-    if (start < 0 || start > end)
+    if (!range || range->first < 0 || range->first > range->last || range->first >= cells)
         return std::nullopt;
-    return AddressRange{start, end};
+    return AddressRange{range->first, std::min(range->last, cells - 1)};
 }
 
-int ReadLastAddress(const QString& endText, int imageCells)
+bool ConfigWordMatches(const ChipType& chip, quint16 written, quint16 readBack)
 {
-    const int last = HexToWord(endText);
-    return last < 0 ? -1 : std::min(last, imageCells - 1);
+    return (written & chip.configBits) == (readBack & chip.configBits);
 }
 
 int ProgressPercent(int i, int n)
@@ -113,112 +122,136 @@ OperationSteps::Outcome OperationSteps::walk(int count, int divisor, ChipOutcome
     return Outcome::Completed;
 }
 
-OperationSteps::Outcome OperationSteps::programFlash()
+OperationSteps::Outcome OperationSteps::programFlash(const ProgramRequest& request)
 {
     const std::optional<AddressRange> range =
-        ProgrammingRange(m_host.programFlashBeginText(), m_host.programFlashEndText(), m_host.chip().FlashWords,
-                         MemoryImage::kFlashWords);
+        RangeInside(request.flash, std::min(chip().flashWords, MemoryImage::kFlashWords));
     m_host.clearAbortRequested();
-    if (!m_host.programFlashChecked() || !range)
+    if (!range)
         return Outcome::Completed;
-    if (walk(range->start, range->end, Stage::WritingFlash) == Outcome::Stopped)
+    const Stage stage = comparing() ? Stage::ReadingFlash : Stage::WritingFlash;
+    if (walk(range->first, range->last, stage) == Outcome::Stopped)
         return Outcome::Stopped;
-    for (int j = range->start; j <= range->end; ++j) {
+    for (int j = range->first; j <= range->last; ++j) {
+        workingOn(ChipPart::Flash, j);
         const auto w = static_cast<quint16>(HexToWord(m_host.image().FlashCell(j)));
         // A location left alone is neither read nor written.
-        const std::optional<quint16> r = m_host.writesFlashWord(j) ? readProgramWord() : w;
+        const std::optional<quint16> r = request.writesFlashWord(j) ? readProgramWord() : w;
         if (!r)
             return stopForLostConnection();
-        if (*r != w) {
+        if (*r != w && comparing()) {
+            *m_differences << ChipDifference{Location::FlashWord, j, w, *r, {}};
+        } else if (*r != w) {
             loadProgramWord(w);
-            runProgrammingCycle();
+            runProgrammingCycle(request.mode);
             const std::optional<quint16> v = readProgramWord();
             if (!v)
                 return stopForLostConnection();
             if (*v != w)
-                return stopVerifyFailed(Location::FlashWord, j, w, *v);
+                return stopVerifyFailed({Location::FlashWord, j, w, *v, {}});
         }
         increment();
         if (connectionLost())
             return stopForLostConnection();
-        showUnit(j, range->end);
+        showUnit(j, range->last);
         m_host.ProcessMessages();
         if (m_host.abortRequested())
-            return stopInterrupted(Stage::WritingFlash);
+            return stopInterrupted(stage);
     }
     return Outcome::Completed;
 }
 
-OperationSteps::Outcome OperationSteps::programEeprom()
+OperationSteps::Outcome OperationSteps::programEeprom(const ProgramRequest& request)
 {
     const std::optional<AddressRange> range =
-        ProgrammingRange(m_host.programEepromBeginText(), m_host.programEepromEndText(), m_host.chip().EepromBytes,
-                         MemoryImage::kEepromBytes);
-    if (!m_host.programEepromChecked() || !range)
+        RangeInside(request.eeprom, std::min(chip().eepromBytes, MemoryImage::kEepromBytes));
+    if (!range)
         return Outcome::Completed;
     m_link.RestartProgramMode(ClearOrder::DtrFirst);
     if (connectionLost())
         return stopForLostConnection();
-    m_host.setStatus(kWriteEeprom);
+    m_host.setStatus(comparing() ? kReadEeprom : kWriteEeprom);
     m_host.setProgress(0);
-    if (walk(range->start, range->end, Stage::WritingEeprom) == Outcome::Stopped)
+    const Stage stage = comparing() ? Stage::ReadingEeprom : Stage::WritingEeprom;
+    if (walk(range->first, range->last, stage) == Outcome::Stopped)
         return Outcome::Stopped;
-    for (int j = range->start; j <= range->end; ++j) {
+    for (int j = range->first; j <= range->last; ++j) {
+        workingOn(ChipPart::Eeprom, j);
         const quint8 b = HexToByte(m_host.image().EepromCell(j));
-        const std::optional<quint8> r = m_host.writesEepromByte(j) ? readDataByte() : b;
+        const std::optional<quint8> r = request.writesEepromByte(j) ? readDataByte() : b;
         if (!r)
             return stopForLostConnection();
-        if (*r != b) {
+        if (*r != b && comparing()) {
+            *m_differences << ChipDifference{Location::EepromByte, j, b, *r, {}};
+        } else if (*r != b) {
             m_link.SendCommand(LoadDataDataMemory);
             m_link.SendWord(b);
-            runProgrammingCycle();
+            runProgrammingCycle(request.mode);
             const std::optional<quint8> v = readDataByte();
             if (!v)
                 return stopForLostConnection();
             if (*v != b)
-                return stopVerifyFailed(Location::EepromByte, j, b, *v);
+                return stopVerifyFailed({Location::EepromByte, j, b, *v, {}});
         }
         increment();
         if (connectionLost())
             return stopForLostConnection();
-        showUnit(j, range->end);
+        showUnit(j, range->last);
         m_host.ProcessMessages();
         if (m_host.abortRequested())
-            return stopInterrupted(Stage::WritingEeprom);
+            return stopInterrupted(stage);
     }
     return Outcome::Completed;
 }
 
 // ID words and the configuration word. Esc is not polled here.
-OperationSteps::Outcome OperationSteps::programConfigArea()
+OperationSteps::Outcome OperationSteps::programConfigArea(const ProgramRequest& request)
 {
     loadConfiguration();
     for (int n = 0; n < kIdWords; ++n) {
-        if (m_host.programIdChecked() && m_host.writesIdWord(n)) {
+        if (request.ids && request.writesIdWord(n)) {
+            workingOn(ChipPart::IdWords, MemoryImage::kConfigAreaAddress + n);
             const auto w = static_cast<quint16>(HexToWord(m_host.image().ConfigCell(n)));
-            loadProgramWord(w);
-            runProgrammingCycle();
+            if (!comparing()) {
+                loadProgramWord(w);
+                runProgrammingCycle(request.mode);
+            }
             const std::optional<quint16> r = readProgramWord();
             if (!r)
                 return stopForLostConnection();
-            if (*r != w)
-                return stopVerifyFailed(Location::IdWord, 0x2000 + n, w, *r);
+            if (*r != w && comparing())
+                *m_differences << ChipDifference{Location::IdWord, MemoryImage::kConfigAreaAddress + n, w, *r, {}};
+            else if (*r != w)
+                return stopVerifyFailed({Location::IdWord, MemoryImage::kConfigAreaAddress + n, w, *r, {}});
         }
         increment();
     }
-    if (m_host.programConfigChecked()) {
+    if (request.config) {
         increment();  // 0x2007
-        const QString cell = m_host.image().ConfigCell(kConfigWordIndex);
-        const auto w = static_cast<quint16>(HexToWord(cell));
-        loadProgramWord(w);
-        eraseProgramCycle();  // whatever the chip and mode
+        workingOn(ChipPart::ConfigWord, MemoryImage::kConfigWordAddress);
+        const QString cell = m_host.image().ConfigCell(MemoryImage::kConfigWordCell);
+        auto w = static_cast<quint16>(HexToWord(cell));
+        if (request.keepsBandGap()) {
+            // The chip's own band-gap bits: as the erase kept them, or as the chip holds them now.
+            const std::optional<int> bandGap = chipsBandGap();
+            if (!bandGap)
+                return stopForLostConnection();
+            w = static_cast<quint16>((w & ~kBandGapBits) | (*bandGap << kBandGapShift));
+        }
+        if (!comparing()) {
+            loadProgramWord(w);
+            eraseProgramCycle();  // whatever the chip and mode
+        }
         const std::optional<quint16> r = readProgramWord();
         if (!r)
             return stopForLostConnection();
-        if (!configWordMatches(w, *r)) {
-            ChipOutcome failed = ChipOutcome::VerifyFailedAt(m_operation, Location::ConfigWord, 0x2007, w, *r);
-            failed.writtenCell = cell;
-            return stop(failed);
+        if (!ConfigWordMatches(chip(), w, *r)) {
+            // The cell's own text, unless the chip's band-gap bits went into the word.
+            const ChipDifference mismatch{Location::ConfigWord, MemoryImage::kConfigWordAddress, w, *r,
+                                          request.keepsBandGap() ? WordToHex(w, 4) : cell};
+            if (!comparing())
+                return stopVerifyFailed(mismatch);
+            *m_differences << mismatch;
         }
     }
     if (connectionLost())
@@ -226,37 +259,44 @@ OperationSteps::Outcome OperationSteps::programConfigArea()
     return Outcome::Completed;
 }
 
-bool OperationSteps::configWordMatches(quint16 written, quint16 readBack) const
+std::optional<int> OperationSteps::chipsBandGap()
 {
-    const auto covered = static_cast<quint16>(m_host.chip().ImplementedConfigBits());
-    return (written & covered) == (readBack & covered);
+    if (m_kept)
+        return m_kept->bandGap;
+    const std::optional<quint16> word = readProgramWord();
+    if (!word)
+        return std::nullopt;
+    return (*word & kBandGapBits) >> kBandGapShift;
 }
 
-// The chip and the mode are read afresh for every word, and with them the wait.
-void OperationSteps::runProgrammingCycle()
+// The cycle the chip offers for the mode asked for, with its wait.
+void OperationSteps::runProgrammingCycle(ProgrammingMode mode)
 {
-    const int position = m_host.chipTypePosition();
-    switch (ProgrammingCycleFor(position, m_host.modeCaption())) {
+    const ChipType& chip = this->chip();
+    markChanged();
+    switch (CycleFor(chip, ModeFor(chip, mode))) {
     case ProgrammingCycle::EraseProgram:
         eraseProgramCycle();
         break;
     case ProgrammingCycle::ProgramOnly:
         m_link.SendCommand(BeginProgrammingOnlyCycle);
-        m_link.WaitMs(CycleWaitsFor(position).programOnlyMs);
+        m_link.WaitMs(chip.waits.programOnlyMs);
         break;
     case ProgrammingCycle::ProgramOnlyThenEnd:
         m_link.SendCommand(BeginProgrammingOnlyCycle);
-        m_link.WaitMs(CycleWaitsFor(position).programOnlyMs);
+        m_link.WaitMs(chip.waits.programOnlyMs);
         m_link.SendCommand(EndProgramming);
         break;
     }
 }
 
-void OperationSteps::eraseSequence(EraseGroup group)
+void OperationSteps::eraseSequence()
 {
-    const int eraseMs = CycleWaitsFor(m_host.chipTypePosition()).eraseMs;
-    switch (group) {
-    case EraseGroup::SetupPair:
+    markChanged();
+    workingOn(ChipPart::Erase, 0);
+    const int eraseMs = chip().waits.eraseMs;
+    switch (chip().erase) {
+    case EraseMethod::SetupPair:
         increment(7);  // 0x2007
         m_link.SendCommand(BulkEraseSetup1);
         m_link.SendCommand(BulkEraseSetup2);
@@ -266,13 +306,13 @@ void OperationSteps::eraseSequence(EraseGroup group)
         m_link.SendCommand(BulkEraseSetup2);
         m_link.WaitMs(eraseMs);
         break;
-    case EraseGroup::BulkErase:
+    case EraseMethod::BulkErase:
         m_link.SendCommand(BulkEraseProgramMemory);
         m_link.WaitMs(eraseMs);
         m_link.SendCommand(BulkEraseDataMemory);
         m_link.WaitMs(eraseMs);
         break;
-    case EraseGroup::ChipErase:
+    case EraseMethod::ChipErase:
         // Chip Erase is timed inside the chip from the command on: no
         // command may follow it before the erase time has passed.
         m_link.SendCommand(ChipErase);
@@ -338,6 +378,7 @@ void OperationSteps::loadProgramWord(quint16 word)
 
 void OperationSteps::eraseProgramCycle()
 {
+    markChanged();
     m_link.SendCommand(BeginEraseProgrammingCycle);
-    m_link.WaitMs(CycleWaitsFor(m_host.chipTypePosition()).eraseProgramMs);
+    m_link.WaitMs(chip().waits.eraseProgramMs);
 }

@@ -1,82 +1,67 @@
-#include "programmer/chipops/chipgroups.h"
 #include "programmer/chipops/chipoperations.h"
-#include "programmer/chipops/operationsteps.h"
+#include "programmer/chipops/erasestep.h"
 
 namespace {
 const QString kWriteFlash = QString::fromUtf8("Запись Flash");
 const QString kErasing = QString::fromUtf8("Стирание PIC");
 
 // Flash, EEPROM, then the configuration area; a failure, Esc or a lost link ends it.
-ChipOutcome ProgramAllParts(OperationSteps& steps)
+ChipOutcome ProgramAllParts(OperationSteps& steps, const ProgramRequest& request)
 {
-    if (steps.programFlash() == OperationSteps::Outcome::Stopped)
+    if (steps.programFlash(request) == OperationSteps::Outcome::Stopped)
         return steps.stoppedWith();
-    if (steps.programEeprom() == OperationSteps::Outcome::Stopped)
+    if (steps.programEeprom(request) == OperationSteps::Outcome::Stopped)
         return steps.stoppedWith();
-    if (steps.programConfigArea() == OperationSteps::Outcome::Stopped)
+    if (steps.programConfigArea(request) == OperationSteps::Outcome::Stopped)
         return steps.stoppedWith();
     return steps.complete();
 }
-
-// Nothing runs without a chip in the chip-type box: no erase sequence, no
-// programming cycle.
-bool ChipChosen(const OperationHost& host)
-{
-    return EraseGroupFor(host.chipTypePosition()).has_value();
-}
 } // namespace
 
-ChipOutcome ProgramChip(OperationHost& host, ProgrammingLink& link)
+// Nothing runs without a chip: no erase sequence, no programming cycle.
+ChipOutcome ProgramChip(OperationHost& host, ProgrammingLink& link, const ProgramRequest& request)
 {
-    if (!ChipChosen(host))
-        return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
-    ChipBusyClaim claim(link);
-    if (!claim)
-        return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Program);
-    if (!link.OpenProgrammer()) {
-        steps.stop(FailedOpenOutcome(ChipOperation::Program, link, host.portName()));
-        return steps.stoppedWith();
-    }
-    host.setStatus(kWriteFlash);
-    steps.showProgressDisplays();
-    const ChipOutcome outcome = steps.checkBeforeChange() == OperationSteps::Outcome::Stopped
-        ? steps.stoppedWith()
-        : ProgramAllParts(steps);
-    link.CloseProgrammer();
-    steps.hideProgressDisplays();
-    return outcome;
-}
-
-ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link)
-{
-    if (!ChipChosen(host))
-        return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
-    ChipBusyClaim claim(link);
-    if (!claim)
-        return ChipOutcome::Of(ChipOperation::Program, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Program);
-    if (!link.OpenProgrammer()) {
-        steps.stop(FailedOpenOutcome(ChipOperation::Program, link, host.portName()));
-        return steps.stoppedWith();
-    }
-    host.setStatus(kErasing);
-    host.ProcessMessages();  // so that the text is painted
-    const ChipOutcome outcome = [&] {
+    return RunWithProgrammer(host, link, ChipOperation::Program, request.chip, CloseOrder::Plain,
+                             [&](OperationSteps& steps) -> ChipOutcome {
+        host.setStatus(kWriteFlash);
+        steps.showProgressDisplays();
         if (steps.checkBeforeChange() == OperationSteps::Outcome::Stopped)
             return steps.stoppedWith();
-        steps.loadConfiguration();
-        // No Esc during the erase: AbortRequested is cleared when programming starts.
-        if (const std::optional<EraseGroup> group = EraseGroupFor(host.chipTypePosition()))
-            steps.eraseSequence(*group);
-        if (steps.checkWordZeroBlank() == OperationSteps::Outcome::Stopped)
+        return ProgramAllParts(steps, request);
+    });
+}
+
+ChipOutcome EraseAndProgramChip(OperationHost& host, ProgrammingLink& link, const ProgramRequest& request)
+{
+    return RunWithProgrammer(host, link, ChipOperation::Program, request.chip, CloseOrder::Plain,
+                             [&](OperationSteps& steps) -> ChipOutcome {
+        host.setStatus(kErasing);
+        host.ProcessMessages();  // so that the text is painted
+        const ChipType& chip = steps.chip();
+        // The calibration is read before anything is erased; Esc there
+        // stops the operation with the chip untouched.
+        if (chip.hasCalibration && SaveCalibration(host, steps, KeptCalibrationShown::NotShown)
+                                       == OperationSteps::Outcome::Stopped)
             return steps.stoppedWith();
+        if (steps.checkBeforeChange() == OperationSteps::Outcome::Stopped)
+            return steps.stoppedWith();
+        // No Esc during the erase: AbortRequested is cleared when programming starts.
+        if (EraseAndCheckBlank(steps) == OperationSteps::Outcome::Stopped)
+            return steps.stoppedWith();
+        if (chip.hasCalibration) {
+            // The calibration goes back first of all; programming then
+            // starts again from address 0.
+            if (RestoreCalibration(host, steps) == OperationSteps::Outcome::Stopped)
+                return steps.stoppedWith();
+            link.RestartProgramMode(ClearOrder::DtrFirst);
+            if (steps.connectionLost()) {
+                steps.stopForLostConnection();
+                return steps.stoppedWith();
+            }
+        }
         host.setStatus(kWriteFlash);
         steps.showProgressDisplays();
         // Word 0 was read without moving the address: programming starts at 0.
-        return ProgramAllParts(steps);
-    }();
-    link.CloseProgrammer();
-    steps.hideProgressDisplays();
-    return outcome;
+        return ProgramAllParts(steps, request);
+    });
 }

@@ -3,8 +3,9 @@
 #include "programmer/chipops/chipoperations.h"
 #include "programmer/chipops/operationsteps.h"
 
+#include <algorithm>
+
 namespace {
-constexpr int kConfigAreaWords = 8;
 
 const QString kReadFlash = QString::fromUtf8("Чтение Flash");
 const QString kReadEeprom = QString::fromUtf8("Чтение EEprom");
@@ -13,10 +14,17 @@ const QString kReadEeprom = QString::fromUtf8("Чтение EEprom");
 using PartOutcome = OperationSteps::Outcome;
 using Stage = ChipOutcome::Stage;
 
-PartOutcome ReadFlash(OperationHost& host, OperationSteps& steps)
+// Nothing beyond the image's last cell can be stored; below that the read
+// goes where it is asked, also beyond the chip's memory (its address wraps).
+int ReadLast(int last, int imageCells)
+{
+    return std::min(last, imageCells - 1);
+}
+
+PartOutcome ReadFlash(OperationHost& host, OperationSteps& steps, int flashLast)
 {
     host.setStatus(kReadFlash);
-    const int last = ReadLastAddress(host.readFlashEndText(), MemoryImage::kFlashWords);
+    const int last = ReadLast(flashLast, MemoryImage::kFlashWords);
     host.image().SetOrigin(ImagePart::Flash, OriginColour::Blue);
     for (int i = 0; i <= last; ++i) {
         const std::optional<quint16> word = steps.readProgramWord();
@@ -40,7 +48,7 @@ PartOutcome ReadConfigArea(OperationHost& host, OperationSteps& steps)
 {
     host.image().SetOrigin(ImagePart::Config, OriginColour::Blue);
     steps.loadConfiguration();
-    for (int n = 0; n < kConfigAreaWords; ++n) {
+    for (int n = 0; n < MemoryImage::kConfigWords; ++n) {
         const std::optional<quint16> word = steps.readProgramWord();
         if (!word)
             break;
@@ -49,16 +57,15 @@ PartOutcome ReadConfigArea(OperationHost& host, OperationSteps& steps)
     }
     host.setIdOrigin(OriginColour::Blue);
     host.ShowConfigWord();
-    const ChipDescription& chip = host.chip();
-    if (chip.HasOscCal) {
+    if (steps.chip().hasCalibration) {
         // The low byte of the calibration word, as read now or as the image held it.
         host.setCalibrationOrigin(OriginColour::Blue);
-        host.setCalibrationText(CalibrationByteText(host.image().FlashCell(chip.OscCalAddress)));
+        host.setCalibrationText(CalibrationByteText(host.image().FlashCell(kCalibrationWordAddress)));
     }
     return steps.connectionLost() ? steps.stopForLostConnection() : PartOutcome::Completed;
 }
 
-PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationSteps& steps)
+PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationSteps& steps, int eepromLast)
 {
     host.image().SetOrigin(ImagePart::Eeprom, OriginColour::Blue);
     link.RestartProgramMode(ClearOrder::RtsFirst);
@@ -66,7 +73,7 @@ PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationStep
         return steps.stopForLostConnection();
     host.setStatus(kReadEeprom);
     host.setProgress(0);  // a new part
-    const int last = ReadLastAddress(host.readEepromEndText(), MemoryImage::kEepromBytes);
+    const int last = ReadLast(eepromLast, MemoryImage::kEepromBytes);
     for (int i = 0; i <= last; ++i) {
         const std::optional<quint8> byte = steps.readDataByte();
         if (!byte)
@@ -84,34 +91,22 @@ PartOutcome ReadEeprom(OperationHost& host, ProgrammingLink& link, OperationStep
 }
 } // namespace
 
-ChipOutcome ReadChip(OperationHost& host, ProgrammingLink& link)
+ChipOutcome ReadChip(OperationHost& host, ProgrammingLink& link, const ReadRequest& request)
 {
-    ChipBusyClaim claim(link);
-    if (!claim)
-        return ChipOutcome::Of(ChipOperation::Read, ChipOutcome::Kind::NotStarted);
-    OperationSteps steps(host, link, ChipOperation::Read);
-    if (!link.OpenProgrammer()) {
-        steps.stop(FailedOpenOutcome(ChipOperation::Read, link, host.portName()));
-        return steps.stoppedWith();
-    }
-    // The views catch up at a bounded rate instead of repainting per word.
-    ImageBulkUpdate bulk(host.image());
+    return RunWithProgrammer(host, link, ChipOperation::Read, request.chip, CloseOrder::Plain,
+                             [&](OperationSteps& steps) -> ChipOutcome {
+        // The views catch up at a bounded rate instead of repainting per word.
+        ImageBulkUpdate bulk(host.image());
 
-    host.showChipFileName();
-    steps.showProgressDisplays();
-    host.clearAbortRequested();
-    const bool completed = [&] {
-        if (host.readFlashChecked() && ReadFlash(host, steps) == PartOutcome::Stopped)
-            return false;
+        host.showChipFileName();
+        steps.showProgressDisplays();
+        host.clearAbortRequested();
+        if (request.flashLast && ReadFlash(host, steps, *request.flashLast) == PartOutcome::Stopped)
+            return steps.stoppedWith();
         if (ReadConfigArea(host, steps) == PartOutcome::Stopped)
-            return false;
-        if (host.readEepromChecked() && ReadEeprom(host, link, steps) == PartOutcome::Stopped)
-            return false;
-        return true;
-    }();
-    const ChipOutcome outcome = completed ? steps.complete() : steps.stoppedWith();
-
-    link.CloseProgrammer();
-    steps.hideProgressDisplays();
-    return outcome;
+            return steps.stoppedWith();
+        if (request.eepromLast && ReadEeprom(host, link, steps, *request.eepromLast) == PartOutcome::Stopped)
+            return steps.stoppedWith();
+        return steps.complete();
+    });
 }

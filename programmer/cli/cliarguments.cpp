@@ -1,35 +1,39 @@
 #include "programmer/cli/cliarguments.h"
 
-#include "programmer/catalogue/cataloguetexts.h"
-
 #include <QHash>
 
 #include <functional>
 
+// The command line has one table of commands and one of options; the parser
+// reads them, and --help is written from them, so that the two cannot part.
+
 namespace {
 constexpr int kImageFlashLast = 0x1FFF;
 constexpr int kImageEepromLast = 0xFF;
+constexpr int kHelpWidth = 78;
+constexpr int kHelpColumn = 23;  // where an option's or a command's text starts
 
-const QHash<QString, CliCommand>& Commands()
-{
-    static const QHash<QString, CliCommand> commands{
-        {QStringLiteral("identify"), CliCommand::Identify},
-        {QStringLiteral("read"), CliCommand::Read},
-        {QStringLiteral("erase"), CliCommand::Erase},
-        {QStringLiteral("program"), CliCommand::Program},
-        {QStringLiteral("erase-program"), CliCommand::EraseProgram},
-        {QStringLiteral("verify"), CliCommand::Verify},
-    };
-    return commands;
-}
+struct CommandSpec {
+    const char* name;
+    CliCommand command;
+    bool takesFile;
+    const char* help;
+};
 
-bool CommandTakesFile(CliCommand command)
-{
-    return command != CliCommand::Identify && command != CliCommand::Erase;
-}
+const CommandSpec kCommands[] = {
+    {"identify", CliCommand::Identify, false, "print the chip's name, device ID, revision and configuration word"},
+    {"read", CliCommand::Read, true,
+     "read the whole chip (Flash with the calibration word, configuration area, EEPROM) into an Intel HEX file"},
+    {"erase", CliCommand::Erase, false, "erase and blank-check the chip; asks first, see --yes"},
+    {"program", CliCommand::Program, true, "program what the HEX file holds and verify it"},
+    {"erase-program", CliCommand::EraseProgram, true, "erase, blank-check, then program and verify"},
+    {"verify", CliCommand::Verify, true,
+     "compare the chip with what the file holds, writing nothing; every difference is reported as "
+     "\"Ош. a<address> w<file> r<chip>\""},
+};
 
 // "0000:03FF": two hex addresses of at most `digits` digits, first <= last <= limit.
-std::optional<CliRange> ParseRange(const QString& text, int digits, int limit)
+std::optional<AddressRange> ParseRange(const QString& text, int digits, int limit)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() != 2)
@@ -46,15 +50,7 @@ std::optional<CliRange> ParseRange(const QString& text, int digits, int limit)
     }
     if (values[0] > values[1] || values[1] > limit)
         return std::nullopt;
-    return CliRange{values[0], values[1]};
-}
-
-std::optional<int> ChipPositionForName(const QString& name)
-{
-    const int position = ChipTypeNames().indexOf(name.toLower());
-    if (position < 0)
-        return std::nullopt;
-    return position;
+    return AddressRange{values[0], values[1]};
 }
 
 bool AllDigits(const QString& text)
@@ -68,24 +64,189 @@ bool AllDigits(const QString& text)
     return true;
 }
 
-// The short options and the long ones they stand for; a short option that
-// takes a value takes the rest of its argument or the next one.
-struct ShortOption {
-    QChar letter;
-    const char* name;
-};
-constexpr ShortOption kShortOptions[] = {
-    {u'p', "--port"}, {u'c', "--chip"}, {u'q', "--quiet"}, {u'y', "--yes"},
-    {u'F', "--force"}, {u'h', "--help"}, {u'V', "--version"},
+// What an option does with the request (and, for --help and --version, the
+// parse): an error text when its value is refused, empty when it is taken.
+using ApplyOption = std::function<QString(CliRequest& request, CliParse& parse, const QString& value)>;
+
+struct OptionSpec {
+    const char* name;       // "--port"
+    char letter;            // 'p', or 0 for none
+    const char* valueName;  // "NAME"; null for a switch
+    QString help;
+    ApplyOption apply;
 };
 
-const QStringList& ValuedOptions()
+QString SetChip(CliRequest& request, const QString& value)
 {
-    static const QStringList valued{QStringLiteral("--port"), QStringLiteral("--chip"), QStringLiteral("--delay"),
-                                    QStringLiteral("--mode"), QStringLiteral("--flash-range"),
-                                    QStringLiteral("--eeprom-range"), QStringLiteral("--sim-state"),
-                                    QStringLiteral("--sim-chip"), QStringLiteral("--format")};
-    return valued;
+    if (value.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {
+        request.chip = nullptr;
+        return {};
+    }
+    request.chip = FindChip(value);
+    if (request.chip == nullptr)
+        return QStringLiteral("unknown chip \"%1\" (one of: %2, auto)").arg(value, ChipNames().join(QStringLiteral(", ")));
+    return {};
+}
+
+QString SetSimChip(CliRequest& request, const QString& value)
+{
+    // "empty": an adapter with nothing in its socket.
+    if (value == QStringLiteral("empty")) {
+        request.simChip = QString();
+        return {};
+    }
+    const ChipType* chip = FindChip(value);
+    if (chip == nullptr)
+        return QStringLiteral("unknown chip \"%1\" for --sim-chip").arg(value);
+    request.simChip = QString::fromLatin1(chip->name);
+    return {};
+}
+
+// The names of the chips that have something, for the help.
+QString ChipNamesWhere(const std::function<bool(const ChipType&)>& has)
+{
+    QStringList names;
+    for (const ChipType& chip : Chips()) {
+        if (has(chip))
+            names << QString::fromLatin1(chip.name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// A switch: sets a flag and takes no value.
+ApplyOption Switch(bool CliRequest::*flag, bool value)
+{
+    return [flag, value](CliRequest& request, CliParse&, const QString&) {
+        request.*flag = value;
+        return QString();
+    };
+}
+
+const std::vector<OptionSpec>& Options()
+{
+    static const std::vector<OptionSpec> options{
+        {"--port", 'p', "NAME",
+         QStringLiteral("com1..com19, sim for the built-in virtual adapter, or any serial port the window's port box "
+                        "lists or that can be typed there, such as /dev/ttyUSB0 (default com1)"),
+         [](CliRequest& request, CliParse&, const QString& value) {
+             if (value.isEmpty())
+                 return QStringLiteral("--port needs a port name");
+             request.port = value;
+             return QString();
+         }},
+        {"--chip", 'c', "NAME",
+         QStringLiteral("%1, or auto to identify it first (default %2)")
+             .arg(ChipNames().join(QStringLiteral(", ")), QString::fromLatin1(DefaultChip().name)),
+         [](CliRequest& request, CliParse&, const QString& value) { return SetChip(request, value); }},
+        {"--force", 'F', nullptr, QStringLiteral("go on when the chip in the socket is not --chip"),
+         Switch(&CliRequest::force, true)},
+        {"--delay", 0, "MS", QStringLiteral("programming delay \"Тз\", 20..1000 ms (default 20)"),
+         [](CliRequest& request, CliParse&, const QString& value) {
+             // The delay field takes digits only, up to four of them.
+             if (!AllDigits(value) || value.size() > 4)
+                 return QStringLiteral("--delay takes milliseconds, 1 to 4 digits (20..1000 are used)");
+             request.delay = value;
+             return QString();
+         }},
+        {"--mode", 0, "Pgm|ErsPgm",
+         QStringLiteral("programming cycle on the chips that offer the choice (%1; default Pgm)")
+             .arg(ChipNamesWhere([](const ChipType& chip) { return chip.modeButton == ModeButton::Choice; })),
+         [](CliRequest& request, CliParse&, const QString& value) {
+             if (value == QStringLiteral("Pgm"))
+                 request.mode = ProgrammingMode::Pgm;
+             else if (value == QStringLiteral("ErsPgm"))
+                 request.mode = ProgrammingMode::ErsPgm;
+             else
+                 return QStringLiteral("--mode is Pgm or ErsPgm");
+             return QString();
+         }},
+        {"--flash-range", 0, "F:L",
+         QStringLiteral("Flash word addresses, hex, both ends included (program and verify: what the file holds in "
+                        "it; read: default the whole chip)"),
+         [](CliRequest& request, CliParse&, const QString& value) {
+             request.flashRange = ParseRange(value, 4, kImageFlashLast);
+             if (!request.flashRange)
+                 return QStringLiteral("--flash-range is FIRST:LAST, hex word addresses 0..1FFF, FIRST <= LAST");
+             return QString();
+         }},
+        {"--eeprom-range", 0, "F:L", QStringLiteral("EEPROM byte addresses, hex, likewise"),
+         [](CliRequest& request, CliParse&, const QString& value) {
+             request.eepromRange = ParseRange(value, 2, kImageEepromLast);
+             if (!request.eepromRange)
+                 return QStringLiteral("--eeprom-range is FIRST:LAST, hex byte addresses 0..FF, FIRST <= LAST");
+             return QString();
+         }},
+        {"--no-flash", 0, nullptr, QStringLiteral("leave the Flash out"), Switch(&CliRequest::flash, false)},
+        {"--no-eeprom", 0, nullptr, QStringLiteral("leave the EEPROM out"), Switch(&CliRequest::eeprom, false)},
+        {"--no-id", 0, nullptr, QStringLiteral("do not program or compare the ID words"), Switch(&CliRequest::id, false)},
+        {"--no-config", 0, nullptr, QStringLiteral("do not program or compare the configuration word"),
+         Switch(&CliRequest::config, false)},
+        {"--calibration", 0, nullptr,
+         QStringLiteral("write and compare the file's calibration word (refused when the file holds no RETLW at 03FF)"),
+         Switch(&CliRequest::calibration, true)},
+        {"--no-calibration", 0, nullptr, QStringLiteral("keep the chip's calibration word (the default)"),
+         Switch(&CliRequest::calibration, false)},
+        {"--band-gap", 0, nullptr, QStringLiteral("write and compare the file's band-gap bits"),
+         Switch(&CliRequest::bandGap, true)},
+        {"--format", 0, "text|json",
+         QStringLiteral("identify and verify: the result as one JSON object on standard output"),
+         [](CliRequest& request, CliParse&, const QString& value) {
+             if (value == QStringLiteral("text"))
+                 request.format = CliFormat::Text;
+             else if (value == QStringLiteral("json"))
+                 request.format = CliFormat::Json;
+             else
+                 return QStringLiteral("--format is text or json");
+             return QString();
+         }},
+        {"--yes", 'y', nullptr, QStringLiteral("erase without asking (needed when standard input is not a terminal)"),
+         Switch(&CliRequest::yes, true)},
+        {"--quiet", 'q', nullptr, QStringLiteral("print nothing but errors and a failing result"),
+         Switch(&CliRequest::quiet, true)},
+        {"--sim-state", 0, "FILE",
+         QStringLiteral("with --port sim: keep the virtual chips' memories in FILE between runs (created when "
+                        "missing; locked while a run uses it)"),
+         [](CliRequest& request, CliParse&, const QString& value) {
+             if (value.isEmpty())
+                 return QStringLiteral("--sim-state needs a file name");
+             request.simState = value;
+             return QString();
+         }},
+        {"--sim-chip", 0, "NAME",
+         QStringLiteral("with --port sim: the chip in the virtual socket (default the --chip one, %1 with auto), or "
+                        "empty for an empty socket")
+             .arg(QString::fromLatin1(DefaultChip().name)),
+         [](CliRequest& request, CliParse&, const QString& value) { return SetSimChip(request, value); }},
+        {"--help", 'h', nullptr, QStringLiteral("this text"),
+         [](CliRequest&, CliParse& parse, const QString&) {
+             parse.help = true;
+             return QString();
+         }},
+        {"--version", 'V', nullptr, QStringLiteral("the program's version"),
+         [](CliRequest&, CliParse& parse, const QString&) {
+             parse.version = true;
+             return QString();
+         }},
+    };
+    return options;
+}
+
+const OptionSpec* FindOption(const QString& name)
+{
+    for (const OptionSpec& option : Options()) {
+        if (name == QLatin1StringView(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+
+const OptionSpec* FindShortOption(QChar letter)
+{
+    for (const OptionSpec& option : Options()) {
+        if (option.letter != 0 && letter == QLatin1Char(option.letter))
+            return &option;
+    }
+    return nullptr;
 }
 
 class Parser
@@ -94,9 +255,9 @@ public:
     CliParse run(const QStringList& arguments);
 
 private:
-    // An option's value, from "--name=value", "-pvalue" or the next argument.
-    std::optional<QString> valueOf(const QString& name);
-    bool option(const QString& name);
+    // An option met, with the value given inline ("--name=value", "-pvalue")
+    // or none yet.
+    bool option(const OptionSpec& spec, const std::optional<QString>& inlineValue);
     // A cluster of short options such as "-qy" or "-qp sim".
     bool shortOptions(const QString& argument);
     bool checkRequest();
@@ -105,44 +266,45 @@ private:
         m_parse.error = text;
         return false;
     }
+    bool finished() const { return m_parse.help || m_parse.version; }
 
     QStringList m_arguments;
     int m_index = 0;
-    QString m_inlineValue;
-    bool m_hasInlineValue = false;
     CliRequest m_request;
     CliParse m_parse;
 };
 
-std::optional<QString> Parser::valueOf(const QString& name)
+bool Parser::option(const OptionSpec& spec, const std::optional<QString>& inlineValue)
 {
-    if (m_hasInlineValue)
-        return m_inlineValue;
-    if (m_index + 1 >= m_arguments.size()) {
-        fail(name + QStringLiteral(" needs a value"));
-        return std::nullopt;
+    const QString name = QString::fromLatin1(spec.name);
+    QString value;
+    if (spec.valueName == nullptr) {
+        if (inlineValue)
+            return fail(name + QStringLiteral(" takes no value"));
+    } else if (inlineValue) {
+        value = *inlineValue;
+    } else if (m_index + 1 < m_arguments.size()) {
+        value = m_arguments[++m_index];
+    } else {
+        return fail(name + QStringLiteral(" needs a value"));
     }
-    return m_arguments[++m_index];
+    const QString error = spec.apply(m_request, m_parse, value);
+    return error.isEmpty() || fail(error);
 }
 
 bool Parser::shortOptions(const QString& argument)
 {
     for (qsizetype k = 1; k < argument.size(); ++k) {
-        const QChar letter = argument[k];
-        const ShortOption* found = nullptr;
-        for (const ShortOption& candidate : kShortOptions) {
-            if (candidate.letter == letter)
-                found = &candidate;
-        }
-        if (found == nullptr)
-            return fail(QStringLiteral("unknown option -%1").arg(letter));
-        const QString name = QString::fromLatin1(found->name);
-        const bool valued = ValuedOptions().contains(name);
-        m_hasInlineValue = valued && k + 1 < argument.size();
-        m_inlineValue = m_hasInlineValue ? argument.mid(k + 1) : QString();
-        if (!option(name))
+        const OptionSpec* spec = FindShortOption(argument[k]);
+        if (spec == nullptr)
+            return fail(QStringLiteral("unknown option -%1").arg(argument[k]));
+        // A valued option takes the rest of its argument, or the next one.
+        const bool valued = spec->valueName != nullptr;
+        const std::optional<QString> inlineValue =
+            valued && k + 1 < argument.size() ? std::optional(argument.mid(k + 1)) : std::nullopt;
+        if (!option(*spec, inlineValue))
             return false;
-        if (valued || m_parse.help || m_parse.version)
+        if (valued || finished())
             return true;
     }
     return true;
@@ -168,11 +330,12 @@ CliParse Parser::run(const QStringList& arguments)
             good = shortOptions(argument);
         } else {
             const qsizetype equals = argument.indexOf(QLatin1Char('='));
-            m_hasInlineValue = equals >= 0;
-            m_inlineValue = m_hasInlineValue ? argument.mid(equals + 1) : QString();
-            good = option(equals < 0 ? argument : argument.left(equals));
+            const QString name = equals < 0 ? argument : argument.left(equals);
+            const OptionSpec* spec = FindOption(name);
+            good = spec != nullptr ? option(*spec, equals < 0 ? std::nullopt : std::optional(argument.mid(equals + 1)))
+                                   : fail(QStringLiteral("unknown option %1").arg(name));
         }
-        if (!good || m_parse.help || m_parse.version)
+        if (!good || finished())
             return m_parse;
     }
     if (positional.isEmpty()) {
@@ -183,13 +346,17 @@ CliParse Parser::run(const QStringList& arguments)
         m_parse.help = true;
         return m_parse;
     }
-    const auto command = Commands().constFind(positional.first());
-    if (command == Commands().cend()) {
+    const CommandSpec* command = nullptr;
+    for (const CommandSpec& spec : kCommands) {
+        if (positional.first() == QLatin1StringView(spec.name))
+            command = &spec;
+    }
+    if (command == nullptr) {
         m_parse.error = QStringLiteral("unknown command \"%1\"").arg(positional.first());
         return m_parse;
     }
-    m_request.command = *command;
-    const int files = CommandTakesFile(m_request.command) ? 1 : 0;
+    m_request.command = command->command;
+    const int files = command->takesFile ? 1 : 0;
     if (positional.size() - 1 != files) {
         m_parse.error = files == 1 ? QStringLiteral("%1 needs exactly one FILE").arg(positional.first())
                                    : QStringLiteral("%1 takes no FILE").arg(positional.first());
@@ -217,86 +384,68 @@ bool Parser::checkRequest()
         return fail(QStringLiteral("--calibration and --band-gap go with program, erase-program and verify"));
     if (m_request.format == CliFormat::Json && command != CliCommand::Identify && command != CliCommand::Verify)
         return fail(QStringLiteral("--format json goes with identify and verify"));
-    if (m_request.force && !m_request.chipPosition)
+    if (m_request.force && m_request.chip == nullptr)
         return fail(QStringLiteral("--force needs --chip NAME: with auto there is no chip to go on with"));
     return true;
 }
 
-bool Parser::option(const QString& name)
+// `text` wrapped at word boundaries into lines of the help's width, the
+// first after `head` padded to the text column, the others indented to it.
+QString HelpEntry(const QString& head, const QString& text)
 {
-    const QHash<QString, std::function<void()>> switches{
-        {QStringLiteral("--no-flash"), [this] { m_request.flash = false; }},
-        {QStringLiteral("--no-eeprom"), [this] { m_request.eeprom = false; }},
-        {QStringLiteral("--no-id"), [this] { m_request.id = false; }},
-        {QStringLiteral("--no-config"), [this] { m_request.config = false; }},
-        {QStringLiteral("--calibration"), [this] { m_request.calibration = true; }},
-        {QStringLiteral("--no-calibration"), [this] { m_request.calibration = false; }},
-        {QStringLiteral("--band-gap"), [this] { m_request.bandGap = true; }},
-        {QStringLiteral("--force"), [this] { m_request.force = true; }},
-        {QStringLiteral("--yes"), [this] { m_request.yes = true; }},
-        {QStringLiteral("--quiet"), [this] { m_request.quiet = true; }},
-        {QStringLiteral("--help"), [this] { m_parse.help = true; }},
-        {QStringLiteral("--version"), [this] { m_parse.version = true; }},
-    };
-    if (const auto toggle = switches.constFind(name); toggle != switches.cend()) {
-        if (m_hasInlineValue)
-            return fail(name + QStringLiteral(" takes no value"));
-        (*toggle)();
-        return true;
-    }
-    if (!ValuedOptions().contains(name))
-        return fail(QStringLiteral("unknown option %1").arg(name));
-    const std::optional<QString> value = valueOf(name);
-    if (!value)
-        return false;
-    if (name == QStringLiteral("--port")) {
-        if (value->isEmpty())
-            return fail(QStringLiteral("--port needs a port name"));
-        m_request.port = *value;
-    } else if (name == QStringLiteral("--chip")) {
-        if (value->compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {
-            m_request.chipPosition.reset();
-        } else {
-            m_request.chipPosition = ChipPositionForName(*value);
-            if (!m_request.chipPosition)
-                return fail(QStringLiteral("unknown chip \"%1\" (one of: %2, auto)")
-                                .arg(*value, ChipTypeNames().join(QStringLiteral(", "))));
+    const QString indent(kHelpColumn, QLatin1Char(' '));
+    QString out = head;
+    if (out.size() + 2 > kHelpColumn)
+        out += QLatin1Char('\n') + indent;
+    else
+        out = out.leftJustified(kHelpColumn);
+    int column = kHelpColumn;
+    bool first = true;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!first && column + 1 + word.size() > kHelpWidth) {
+            out += QLatin1Char('\n') + indent;
+            column = kHelpColumn;
+            first = true;
         }
-    } else if (name == QStringLiteral("--sim-chip")) {
-        // "empty": an adapter with nothing in its socket.
-        m_request.simChip = *value == QStringLiteral("empty") ? std::optional(-1) : ChipPositionForName(*value);
-        if (!m_request.simChip)
-            return fail(QStringLiteral("unknown chip \"%1\" for --sim-chip").arg(*value));
-    } else if (name == QStringLiteral("--delay")) {
-        // The delay field takes digits only, up to four of them.
-        if (!AllDigits(*value) || value->size() > 4)
-            return fail(QStringLiteral("--delay takes milliseconds, 1 to 4 digits (20..1000 are used)"));
-        m_request.delay = *value;
-    } else if (name == QStringLiteral("--mode")) {
-        if (*value != QStringLiteral("Pgm") && *value != QStringLiteral("ErsPgm"))
-            return fail(QStringLiteral("--mode is Pgm or ErsPgm"));
-        m_request.mode = *value;
-    } else if (name == QStringLiteral("--flash-range")) {
-        m_request.flashRange = ParseRange(*value, 4, kImageFlashLast);
-        if (!m_request.flashRange)
-            return fail(QStringLiteral("--flash-range is FIRST:LAST, hex word addresses 0..1FFF, FIRST <= LAST"));
-    } else if (name == QStringLiteral("--eeprom-range")) {
-        m_request.eepromRange = ParseRange(*value, 2, kImageEepromLast);
-        if (!m_request.eepromRange)
-            return fail(QStringLiteral("--eeprom-range is FIRST:LAST, hex byte addresses 0..FF, FIRST <= LAST"));
-    } else if (name == QStringLiteral("--sim-state")) {
-        if (value->isEmpty())
-            return fail(QStringLiteral("--sim-state needs a file name"));
-        m_request.simState = *value;
-    } else if (name == QStringLiteral("--format")) {
-        if (*value == QStringLiteral("text"))
-            m_request.format = CliFormat::Text;
-        else if (*value == QStringLiteral("json"))
-            m_request.format = CliFormat::Json;
-        else
-            return fail(QStringLiteral("--format is text or json"));
+        if (!first) {
+            out += QLatin1Char(' ');
+            ++column;
+        }
+        out += word;
+        column += int(word.size());
+        first = false;
     }
-    return true;
+    return out + QLatin1Char('\n');
+}
+
+// A paragraph of the help, wrapped to its width, and an empty line after it.
+QString Paragraph(const QString& text)
+{
+    QString out;
+    int column = 0;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (column > 0 && column + 1 + word.size() > kHelpWidth - 4) {
+            out += QLatin1Char('\n');
+            column = 0;
+        }
+        if (column > 0) {
+            out += QLatin1Char(' ');
+            ++column;
+        }
+        out += word;
+        column += int(word.size());
+    }
+    return out + QStringLiteral("\n\n");
+}
+
+QString OptionHead(const OptionSpec& option)
+{
+    QString head = QStringLiteral("  ");
+    head += option.letter != 0 ? QStringLiteral("-%1, ").arg(QLatin1Char(option.letter)) : QStringLiteral("    ");
+    head += QLatin1StringView(option.name);
+    if (option.valueName != nullptr)
+        head += QLatin1Char(' ') + QLatin1StringView(option.valueName);
+    return head;
 }
 } // namespace
 
@@ -317,25 +466,22 @@ QString CliVersionText()
 
 QString CliHelpText()
 {
-    return QString::fromUtf8(R"(Usage: orsenk-cli COMMAND [FILE] [OPTIONS]
+    QString help = QString::fromUtf8(R"(Usage: orsenk-cli COMMAND [FILE] [OPTIONS]
 
 Programs PIC12/PIC16 chips through the serial-port adapter, as the orsenk
 window does, for scripts and Makefiles. Each command is one connection
 (two, with the check of the chip in the socket).
 
 Commands:
-  identify             print the chip's name, device ID, revision and
-                       configuration word
-  read FILE            read the whole chip (Flash with the calibration word,
-                       configuration area, EEPROM) into an Intel HEX file
-  erase                erase and blank-check the chip; asks first, see --yes
-  program FILE         program what the HEX file holds and verify it
-  erase-program FILE   erase, blank-check, then program and verify
-  verify FILE          read the chip and compare it with what the file holds,
-                       writing nothing; every difference is reported as
-                       "Ош. a<address> w<file> r<chip>"
-  help                 this text
-
+)");
+    for (const CommandSpec& command : kCommands) {
+        QString head = QStringLiteral("  ") + QLatin1StringView(command.name);
+        if (command.takesFile)
+            head += QStringLiteral(" FILE");
+        help += HelpEntry(head, QString::fromUtf8(command.help));
+    }
+    help += HelpEntry(QStringLiteral("  help"), QStringLiteral("this text"));
+    help += QString::fromUtf8(R"(
 FILE "-" is standard input (program, erase-program, verify) or standard
 output (read); the status texts stay on standard error.
 
@@ -345,54 +491,24 @@ addresses inside the chip. A fault ends with status 2 and the file's line.
 Only what the file holds is written and compared: an ID word or a
 configuration word the file does not hold keeps the chip's value.
 
-The chip in the socket: every command but identify reads the chip's device
-ID first and refuses, before anything is written, a chip that is not the
---chip named, or an empty socket (status 5). pic16f84 has no device ID and
-is not checked.
-
-Calibration (pic12f629, pic12f675, pic16f630, pic16f676): the chip's own
-calibration word (RETLW at 0x3FF) and band-gap bits (bits 13-12 of the
-configuration word) survive every command, erase-program included, and
-verify does not compare them, unless asked:
-  --calibration        write and compare the file's calibration word
-                       (refused when the file holds no RETLW at 03FF)
-  --band-gap           write and compare the file's band-gap bits
-
-Options (defaults are the window's):
-  -p, --port NAME      com1..com19, sim for the built-in virtual adapter, or
-                       any serial port the window's port box lists or that
-                       can be typed there, such as /dev/ttyUSB0 (default com1)
-  -c, --chip NAME      pic16f876, pic16f876a, pic16f628, pic16f628a,
-                       pic12f629, pic12f675, pic16f630, pic16f676,
-                       pic16f84a, pic16f84, or auto to identify it first
-                       (default pic12f675)
-  -F, --force          go on when the chip in the socket is not --chip
-  --delay MS           programming delay "Тз", 20..1000 ms (default 20)
-  --mode Pgm|ErsPgm    programming cycle on the chips that offer the choice
-                       (pic16f876, pic16f876a, pic16f628, pic16f84a;
-                       default Pgm)
-  --flash-range F:L    Flash word addresses, hex (program and verify: what
-                       the file holds in it; read: default the whole chip)
-  --eeprom-range F:L   EEPROM byte addresses, hex, likewise
-  --no-flash           leave the Flash out
-  --no-eeprom          leave the EEPROM out
-  --no-id              do not program or compare the ID words
-  --no-config          do not program or compare the configuration word
-  --no-calibration     keep the chip's calibration word (the default)
-  --format text|json   identify and verify: the result as one JSON object
-                       on standard output
-  -y, --yes            erase without asking (needed when standard input is
-                       not a terminal)
-  -q, --quiet          print nothing but errors and a failing result
-  --sim-state FILE     with --port sim: keep the virtual chips' memories in
-                       FILE between runs (created when missing)
-  --sim-chip NAME      with --port sim: the chip in the virtual socket
-                       (default the --chip one, pic12f675 with auto), or
-                       empty for an empty socket
-  -h, --help           this text
-  -V, --version        the program's version
-  --                   the end of the options: what follows is COMMAND and FILE
-
+)");
+    help += Paragraph(QStringLiteral("The chip in the socket: every command but identify reads the chip's device ID "
+                                     "first and refuses, before anything is written, a chip that is not the --chip "
+                                     "named, or an empty socket (status 5). Chips without a device ID (%1) are not "
+                                     "checked.")
+                          .arg(ChipNamesWhere([](const ChipType& chip) { return !chip.hasDeviceId(); })));
+    help += Paragraph(QStringLiteral("Calibration (%1): the chip's own calibration word (RETLW at 0x3FF) and "
+                                     "band-gap bits (bits 13-12 of the configuration word) survive every command and "
+                                     "verify does not compare them, unless --calibration and --band-gap ask for the "
+                                     "file's. The erase of erase and erase-program reads them first and writes them "
+                                     "back right after the erase, before any other word; wherever a command stops, a "
+                                     "line says what the chip holds and the values kept.")
+                          .arg(ChipNamesWhere([](const ChipType& chip) { return chip.hasCalibration; })));
+    help += QStringLiteral("Options (defaults are the window's):\n");
+    for (const OptionSpec& option : Options())
+        help += HelpEntry(OptionHead(option), option.help);
+    help += HelpEntry(QStringLiteral("  --"), QStringLiteral("the end of the options: what follows is COMMAND and FILE"));
+    help += QString::fromUtf8(R"(
 Status texts go to standard error, one per line, as the window's status line
 shows them; on a terminal a progress bar with percent and address, otherwise
 a line at every tenth of the way. Ctrl+C, SIGTERM and SIGHUP stop the
@@ -405,9 +521,13 @@ Exit status:
   1  a verify difference, or the chip not blank
   2  bad arguments, a bad file, or a file that could not be written
   3  the port could not be opened (busy, permission, no such device, not a
-     serial port) or no link to the adapter ("Нет связи")
-  4  interrupted (Ctrl+C, SIGTERM, SIGHUP, closed pipe), or the erase
-     question answered no
+     serial port) or no link to the adapter ("Нет связи"); the chip is
+     untouched
+  4  interrupted (Ctrl+C, SIGTERM, SIGHUP, closed pipe) before the chip was
+     changed, or the erase question answered no
   5  wrong chip in the socket, or none
+  6  the chip was changed but the command did not finish (interrupted, or
+     the link lost part way): its contents are incomplete, program it again
 )");
+    return help;
 }

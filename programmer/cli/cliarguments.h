@@ -3,6 +3,9 @@
 // The command line of orsenk-cli: one command, its file, and options that
 // mirror the programmer window's settings with the window's defaults.
 
+#include "programmer/catalogue/chiptable.h"
+#include "programmer/chipops/chiprequest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,28 +21,24 @@ enum CliExitStatus {
     kExitMismatch = 1,      // a verify difference, a chip not blank
     kExitBadArguments = 2,  // bad arguments, a bad file, a file that could not be written
     kExitNoLink = 3,        // the port could not be opened, or no link to the adapter ("Нет связи")
-    kExitInterrupted = 4,   // Ctrl+C, SIGTERM, SIGHUP, a closed pipe, or the erase question answered no
+    kExitInterrupted = 4,   // Ctrl+C, SIGTERM, SIGHUP, a closed pipe before the chip was changed, or the erase question answered no
     kExitWrongChip = 5,     // the chip in the socket is not the one named, or there is none
+    kExitChangedIncomplete = 6,  // the chip was changed but the command did not finish (link lost, interrupted)
 };
 
 // FILE "-": standard input for a file read, standard output for a file written.
 inline const QString kStandardStreamFile = QStringLiteral("-");
 
-// A range of addresses from an option, first <= last.
-struct CliRange {
-    int first;
-    int last;
-};
 
 struct CliRequest {
     CliCommand command = CliCommand::Identify;
     QString file;                          // read, program, erase-program, verify
     QString port = QStringLiteral("com1");
-    std::optional<int> chipPosition = 5;   // chip-type list position; nullopt: --chip auto
+    const ChipType* chip = &DefaultChip();  // null: --chip auto
     QString delay = QStringLiteral("20");  // ms, as typed into "Тз"
-    std::optional<QString> mode;           // "Pgm" or "ErsPgm"
-    std::optional<CliRange> flashRange;
-    std::optional<CliRange> eepromRange;
+    std::optional<ProgrammingMode> mode;   // --mode Pgm or ErsPgm
+    std::optional<AddressRange> flashRange;
+    std::optional<AddressRange> eepromRange;
     bool flash = true;
     bool eeprom = true;
     bool id = true;
@@ -51,7 +50,7 @@ struct CliRequest {
     bool yes = false;
     bool quiet = false;
     QString simState;
-    std::optional<int> simChip;
+    std::optional<QString> simChip;        // the chip in the virtual socket; empty: none
 };
 
 struct CliParse {

@@ -6,7 +6,7 @@
 // column in the window colour), edits cells in place through the hex key
 // filter, and shows only the rows the current chip has.
 
-#include "programmer/image/imagetablemodel.h"
+#include "programmer/editor/imagetablemodel.h"
 
 #include <QTableView>
 
@@ -18,8 +18,6 @@ class MemoryGrid : public QTableView {
 public:
     // `maxCellLength`: an edited cell keeps at most this many characters.
     MemoryGrid(ImageTableModel* model, int columnWidth, int maxCellLength, QWidget* parent = nullptr);
-
-    ImageTableModel* imageModel() const { return m_model; }
 
     // Rows shown; the image keeps all its rows whatever is shown. A current
     // cell in a row no longer shown moves up to the last row shown.

@@ -1,5 +1,7 @@
 #include "programmer/image/hexreader.h"
 
+#include "programmer/image/hexaddresses.h"
+
 #include "common/hextext.h"
 
 #include <QBuffer>
@@ -10,9 +12,7 @@
 
 namespace {
 
-constexpr int kConfigBase = 0x4000;
 constexpr int kConfigEnd = 0x400F;
-constexpr int kEepromBase = 0x4200;
 
 // Characters at 1-based positions first..first+count-1; positions past the
 // end of the line are missing, so the text comes out shorter or empty.
@@ -47,7 +47,7 @@ void StoreConfig(MemoryImage& image, const DataRecord& record, HexLoadResult& re
 {
     image.SetOrigin(ImagePart::Config, OriginColour::Black);
     result.configTouched = true;
-    const int first = (record.address - kConfigBase) / 2;
+    const int first = (record.address - kHexConfigBase) / 2;
     for (int k = 0; k < record.Pairs() && first + k < MemoryImage::kConfigWords; ++k)
         image.SetConfigCell(first + k, record.Word(k));
 }
@@ -57,7 +57,7 @@ void StoreEeprom(MemoryImage& image, const DataRecord& record, HexLoadResult& re
     image.SetOrigin(ImagePart::Eeprom, OriginColour::Black);
     result.eepromTouched = true;
     result.eepromSeen = true;
-    const int offset = record.address - kEepromBase;
+    const int offset = record.address - kHexEepromBase;
     const int first = offset / 2;
     for (int k = 0; k < record.Pairs() && first + k < MemoryImage::kEepromBytes; ++k)
         image.SetEepromCell(first + k, record.LowByte(k));
@@ -73,11 +73,11 @@ void ReadDataRecord(MemoryImage& image, const QString& line, HexLoadResult& resu
     // in the range fields, so it is skipped as a whole, like a non-data line.
     if (record.address < 0)
         return;
-    if (record.address < kConfigBase)
+    if (record.address < kHexConfigBase)
         StoreFlash(image, record, result);
     else if (record.address <= kConfigEnd)
         StoreConfig(image, record, result);
-    else if (record.address >= kEepromBase)
+    else if (record.address >= kHexEepromBase)
         StoreEeprom(image, record, result);
     // 0x4010..0x41FF: nothing of the image lives there.
 }
@@ -223,6 +223,11 @@ HexRangeTexts RangeTextsAfterLoad(const HexLoadResult& result)
         ByteToHex(std::uint8_t(result.lowestEepromIndex & 0xFF)),
         ByteToHex(std::uint8_t(result.highestEepromIndex & 0xFF)),
     };
+}
+
+HexRangeTexts EmptyRangeTexts()
+{
+    return RangeTextsAfterLoad(HexLoadResult{});
 }
 
 HexFileLoad ReadHexFile(MemoryImage& image, const QString& path)

@@ -65,6 +65,12 @@ HexLoadResult ReadHexLines(MemoryImage& image, const QStringList& lines);
 // is programmed or saved ("00".."00" would be EEPROM byte 0).
 HexRangeTexts RangeTextsAfterLoad(const HexLoadResult& result);
 
+// The ranges of memories that hold nothing: start after end, as a file
+// without that memory gives them (0FFF..0000 and FF..00). Erasing the
+// editor sets these, so that nothing is programmed or saved until a file
+// or the user gives a range.
+HexRangeTexts EmptyRangeTexts();
+
 // Reading a file from disk.
 struct HexFileLoad {
     bool opened = false;

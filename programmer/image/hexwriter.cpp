@@ -1,6 +1,7 @@
 #include "programmer/image/hexwriter.h"
 
 #include "common/hextext.h"
+#include "programmer/image/hexaddresses.h"
 
 #include <algorithm>
 #include <functional>
@@ -8,8 +9,6 @@
 namespace {
 
 constexpr int kUnitsPerRecord = 8;
-constexpr int kConfigBase = 0x4000;
-constexpr int kEepromBase = 0x4200;
 
 // One record being assembled: its text so far and its running sum.
 class Record {
@@ -69,26 +68,44 @@ void AppendWord(Record& record, const QString& cell)
 
 QStringList WriteHexLines(const MemoryImage& image, const HexRangeTexts& ranges)
 {
+    HexSections sections;
+    const int flashFirst = std::max(0, HexToWord(ranges.begFL));
+    const int flashLast = HexToWord(ranges.endFL);
+    if (flashFirst <= flashLast)
+        sections.flash = AddressRange{flashFirst, flashLast};
+    const int eepromFirst = HexToByte(ranges.begEE);
+    const int eepromLast = HexToByte(ranges.endEE);
+    if (eepromFirst <= eepromLast)
+        sections.eeprom = AddressRange{eepromFirst, eepromLast};
+    return WriteHexLines(image, sections);
+}
+
+QStringList WriteHexLines(const MemoryImage& image, const HexSections& sections)
+{
     QStringList lines;
 
-    const int flashFirst = std::max(0, HexToWord(ranges.begFL));
-    const int flashLast = std::min(MemoryImage::kFlashWords - 1, HexToWord(ranges.endFL));
-    WriteSection(
-        lines, flashFirst, flashLast, [](int word) { return 2 * word; },
-        [&image](Record& record, int word) { AppendWord(record, image.FlashCell(word)); });
+    if (sections.flash) {
+        const int flashFirst = std::max(0, sections.flash->first);
+        const int flashLast = std::min(MemoryImage::kFlashWords - 1, sections.flash->last);
+        WriteSection(
+            lines, flashFirst, flashLast, [](int word) { return 2 * word; },
+            [&image](Record& record, int word) { AppendWord(record, image.FlashCell(word)); });
+    }
 
-    Record config(2 * MemoryImage::kConfigWords, kConfigBase);
+    Record config(2 * MemoryImage::kConfigWords, kHexConfigBase);
     for (int n = 0; n < MemoryImage::kConfigWords; ++n)
         AppendWord(config, image.ConfigCell(n));
     lines.append(config.Finish());
 
-    WriteSection(
-        lines, HexToByte(ranges.begEE), HexToByte(ranges.endEE),
-        [](int byteIndex) { return kEepromBase + 2 * byteIndex; },
-        [&image](Record& record, int byteIndex) {
-            record.AppendByte(FullWidth(image.EepromCell(byteIndex), 2));
-            record.AppendByte(QStringLiteral("00"));
-        });
+    if (sections.eeprom) {
+        WriteSection(
+            lines, std::max(0, sections.eeprom->first), std::min(MemoryImage::kEepromBytes - 1, sections.eeprom->last),
+            [](int byteIndex) { return kHexEepromBase + 2 * byteIndex; },
+            [&image](Record& record, int byteIndex) {
+                record.AppendByte(FullWidth(image.EepromCell(byteIndex), 2));
+                record.AppendByte(QStringLiteral("00"));
+            });
+    }
 
     lines.append(kHexEndRecord);
     return lines;

@@ -8,16 +8,30 @@
 // cell is padded on the left with "0".
 
 #include "common/wholefile.h"
+#include "programmer/image/addressrange.h"
 #include "programmer/image/hexreader.h"
 #include "programmer/image/memoryimage.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 inline const QString kHexFileSavedText = QString::fromUtf8("Программа - в файле");
 
-// The file's lines, without line endings, from the image and the range
-// fields' texts (read with HexToWord for Flash and HexToByte for EEPROM).
+// The sections of a file: the Flash words and EEPROM bytes it holds (none:
+// that section is left out); the configuration area is always written.
+struct HexSections {
+    std::optional<AddressRange> flash;
+    std::optional<AddressRange> eeprom;
+};
+
+// The file's lines, without line endings. Flash words beyond the image are
+// not written.
+QStringList WriteHexLines(const MemoryImage& image, const HexSections& sections);
+
+// The same from the range fields' texts (read with HexToWord for Flash and
+// HexToByte for EEPROM).
 // A Flash range reaching outside the image is cut to the image: words above
 // 0x1FFF are not written (their byte addresses would not fit the 4-digit
 // address field) and a start that reads below zero starts at word 0. When

@@ -28,6 +28,12 @@ public:
     static constexpr int kFlashWords = 8192;
     static constexpr int kEepromBytes = 256;
     static constexpr int kConfigWords = 8;
+    // The configuration area: cell n holds the word at 0x2000 + n; cells 0..3
+    // the ID words, 6 the device ID, 7 the configuration word.
+    static constexpr int kConfigAreaAddress = 0x2000;
+    static constexpr int kDeviceIdCell = 6;
+    static constexpr int kConfigWordCell = 7;
+    static constexpr int kConfigWordAddress = kConfigAreaAddress + kConfigWordCell;
     static constexpr int kFlashColumns = 8;   // words per grid row
     static constexpr int kEepromColumns = 16; // bytes per grid row
 

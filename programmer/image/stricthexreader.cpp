@@ -1,21 +1,23 @@
 #include "programmer/image/stricthexreader.h"
 
 #include "common/hextext.h"
+#include "programmer/image/hexaddresses.h"
 
 #include <QByteArray>
 
 #include <algorithm>
 
 namespace {
-constexpr int kFlashEndByte = 0x4000;   // program words below
-constexpr int kConfigBase = 0x4000;
-constexpr int kConfigEndByte = 0x4010;
-constexpr int kEepromBase = 0x4200;
-constexpr int kEepromEndByte = kEepromBase + 2 * 256;
+constexpr int kFlashEndByte = kHexConfigBase;  // program words below
+constexpr int kEepromEndByte = kHexEepromBase + 2 * 256;
 constexpr quint16 kWordMask = 0x3FFF;
-// ":" and 2 digits for each of count, address (2), type, 255 data bytes and
-// the checksum, a CR, and room to see that a line is longer than that.
-constexpr qint64 kLongestLine = 1 + 2 * (1 + 2 + 1 + 255 + 1) + 1;
+// The longest record: ":" and 2 digits for each of count, address (2),
+// type, 255 data bytes and the checksum.
+constexpr qint64 kLongestRecord = 1 + 2 * (1 + 2 + 1 + 255 + 1);
+// What one read takes at most: the longest record, its CR LF, and one byte
+// more to see that a line is longer than that. QIODevice::readLine(n)
+// returns at most n - 1 bytes.
+constexpr qint64 kLineReadLimit = kLongestRecord + 2 + 1 + 1;
 
 QString Hex(int value, int digits)
 {
@@ -63,17 +65,17 @@ StrictHexRead Reader::run()
 {
     StrictHexRead result;
     for (;;) {
-        QByteArray line = m_device.readLine(kLongestLine + 1);
+        QByteArray line = m_device.readLine(kLineReadLimit);
         if (line.isEmpty())
             break;
         ++m_line;
-        if (line.size() > kLongestLine && !line.endsWith('\n')) {
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() > kLongestRecord) {
             result.line = m_line;
             result.problem = QStringLiteral("line too long for a record");
             return result;
         }
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
         if (!takeLine(line)) {
             result.line = m_line;
             result.problem = m_problem;
@@ -183,12 +185,12 @@ bool Reader::takeData(qint64 address, const QByteArray& data)
     if (within(0, kFlashEndByte)) {
         memory = Memory::Flash;
         first = int(address) / 2;
-    } else if (within(kConfigBase, kConfigEndByte)) {
+    } else if (within(kHexConfigBase, kHexConfigEnd)) {
         memory = Memory::Config;
-        first = (int(address) - kConfigBase) / 2;
-    } else if (within(kEepromBase, kEepromEndByte)) {
+        first = (int(address) - kHexConfigBase) / 2;
+    } else if (within(kHexEepromBase, kEepromEndByte)) {
         memory = Memory::Eeprom;
-        first = (int(address) - kEepromBase) / 2;
+        first = (int(address) - kHexEepromBase) / 2;
     } else {
         return fail(QStringLiteral("data at %1..%2 lies outside program memory (0000..3FFF), the configuration "
                                    "area (4000..400F) and the EEPROM (4200..43FF)")
@@ -220,30 +222,7 @@ bool Reader::takeData(qint64 address, const QByteArray& data)
     return true;
 }
 
-template <typename Cells>
-std::optional<std::pair<int, int>> SpanOf(const Cells& cells)
-{
-    std::optional<std::pair<int, int>> span;
-    for (int i = 0; i < int(cells.size()); ++i) {
-        if (!cells[std::size_t(i)])
-            continue;
-        if (!span)
-            span = std::pair{i, i};
-        span->second = i;
-    }
-    return span;
-}
 } // namespace
-
-std::optional<std::pair<int, int>> HexFileWords::flashSpan() const
-{
-    return SpanOf(flash);
-}
-
-std::optional<std::pair<int, int>> HexFileWords::eepromSpan() const
-{
-    return SpanOf(eeprom);
-}
 
 QString StrictHexRead::message() const
 {

@@ -36,10 +36,6 @@ struct HexFileWords {
     std::array<std::optional<quint8>, 256> eeprom{};
     std::array<std::optional<quint16>, 8> config{};
     std::vector<HexRecordSpan> records;
-
-    // The lowest and highest Flash word / EEPROM byte held; none when none is.
-    std::optional<std::pair<int, int>> flashSpan() const;
-    std::optional<std::pair<int, int>> eepromSpan() const;
 };
 
 struct StrictHexRead {

@@ -6,8 +6,10 @@
 #include "common/hextext.h"
 #include "programmer/catalogue/calibration.h"
 #include "programmer/catalogue/catalogueparser.h"
+#include "programmer/catalogue/cataloguetexts.h"
 #include "programmer/catalogue/configword.h"
 #include "programmer/editor/memoryeditor.h"
+#include "programmer/image/hexreader.h"
 #include "programmer/window/maskedhexedit.h"
 
 #include <QApplication>
@@ -18,28 +20,60 @@
 #include <QPushButton>
 #include <QToolButton>
 
+namespace {
+// Two complete range fields whose start lies after their end: nothing.
+bool RangeEmpty(const MaskedHexEdit* begin, const MaskedHexEdit* end)
+{
+    return begin->isComplete() && end->isComplete() && HexToWord(begin->hexText()) > HexToWord(end->hexText());
+}
+} // namespace
+
+// The chip box lists the chip table's rows in its order: this pair is the
+// one mapping between the box's positions and the chips.
+const ChipType* ProgrammerWindow::ChipAtBoxPosition(int position)
+{
+    const std::span<const ChipType> chips = Chips();
+    if (position < 0 || position >= int(chips.size()))
+        return nullptr;
+    return &chips[std::size_t(position)];
+}
+
+int ProgrammerWindow::BoxPositionOf(const ChipType& chip)
+{
+    return int(&chip - Chips().data());
+}
+
+void ProgrammerWindow::selectChip(const ChipType& chip)
+{
+    setChipPosition(BoxPositionOf(chip));
+}
+
 void ProgrammerWindow::cbTipPicChange()
 {
     edText1->clear();
-    // A typed text has no list position: the family applied last is applied again.
-    if (const auto family = FamilyForPosition(m_chipPosition)) {
-        m_appliedFamily = *family;
-        m_lastListPosition = m_chipPosition;
-    }
-    const auto parsed = ParseFamilyText(FamilyTextLines(m_appliedFamily), m_chip);
+    // A typed text has no list position: the chip applied last is applied again.
+    const ChipType* listed = ChipAtBoxPosition(m_chipPosition);
+    if (listed != nullptr)
+        m_chipType = listed;
+    const auto parsed = ParseFamilyText(FamilyTextLines(QString::fromLatin1(m_chipType->familyText)), m_chip);
     if (!parsed.ok)
         return; // the built-in texts are checked at start-up
 
     cbTipPic->setEditText(parsed.chipName);
 
-    meEndFL->setText(WordToHex(std::uint32_t(m_chip.FlashWords - 1), 4));
+    // The range ends become the chip's last addresses; an empty range (after
+    // erasing the editor) stays empty rather than becoming a piece of one.
+    const bool flashEmpty = RangeEmpty(meBegFL, meEndFL);
+    if (!flashEmpty)
+        meEndFL->setText(WordToHex(std::uint32_t(m_chip.FlashWords - 1), 4));
     lbSizeFL->setText(QStringLiteral("FL=%1").arg(m_chip.FlashWords));
-    meEndEE->setText(ByteToHex(std::uint8_t(m_chip.EepromBytes - 1)));
+    if (!RangeEmpty(meBegEE, meEndEE))
+        meEndEE->setText(ByteToHex(std::uint8_t(m_chip.EepromBytes - 1)));
     lbSizeEE->setText(QStringLiteral("EE=%1").arg(m_chip.EepromBytes));
     tcEditMemory->setShownRows(m_chip.FlashWords / MemoryImage::kFlashColumns,
                                m_chip.EepromBytes / MemoryImage::kEepromColumns);
 
-    setModeButtonForPosition(m_chipPosition);
+    setModeButtonFor(listed);
 
     if (!m_chip.HasOscCal) {
         meCalibr->hide();
@@ -49,29 +83,29 @@ void ProgrammerWindow::cbTipPicChange()
         meCalibr->show();
         cbPgmCalibr->setChecked(false); // runs its reaction when it was set
         cbPgmCalibr->show();
-        meEndFL->setText(WordToHex(std::uint32_t(m_chip.FlashWords - 2), 4));
+        if (!flashEmpty)
+            meEndFL->setText(WordToHex(std::uint32_t(m_chip.FlashWords - 2), 4));
         meCalibr->setText(CalibrationByteText(m_image.FlashCell(m_chip.OscCalAddress)));
     }
     showConfigFields();
     ShowConfigWord();
 }
 
-void ProgrammerWindow::setModeButtonForPosition(int position)
+// A typed chip name (no chip listed) leaves the button fixed at "Pgm".
+void ProgrammerWindow::setModeButtonFor(const ChipType* chip)
 {
-    switch (position) {
-    case 0:
-    case 1:
-    case 2:
-    case 8:
-        // The user chooses the mode on these chips; press and caption stay.
+    const ModeButton mode = chip != nullptr ? chip->modeButton : ModeButton::FixedPgm;
+    switch (mode) {
+    case ModeButton::Choice:
+        // The user chooses the mode; press and caption stay.
         sbModeP->setEnabled(true);
         break;
-    case 9:
+    case ModeButton::FixedErsPgm:
         sbModeP->setEnabled(false);
         sbModeP->setChecked(true);
         sbModeP->setText(QStringLiteral("ErsPgm"));
         break;
-    default:
+    case ModeButton::FixedPgm:
         sbModeP->setEnabled(false);
         sbModeP->setChecked(false);
         sbModeP->setText(QStringLiteral("Pgm"));
@@ -185,15 +219,16 @@ void ProgrammerWindow::ClearFlashImage()
     m_image.ClearFlashImage();
     if (m_chip.HasOscCal)
         meCalibr->setText(QStringLiteral("FF"));
-    meBegFL->setText(QStringLiteral("0000"));
-    meEndFL->setText(QStringLiteral("0000"));
+    // Nothing to program or save until a file or the user gives a range.
+    meBegFL->setText(EmptyRangeTexts().begFL);
+    meEndFL->setText(EmptyRangeTexts().endFL);
 }
 
 void ProgrammerWindow::ClearEepromImage()
 {
     m_image.ClearEepromImage();
-    meBegEE->setText(QStringLiteral("00"));
-    meEndEE->setText(QStringLiteral("00"));
+    meBegEE->setText(EmptyRangeTexts().begEE);
+    meEndEE->setText(EmptyRangeTexts().endEE);
 }
 
 void ProgrammerWindow::ClearConfigImage()

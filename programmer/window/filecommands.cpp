@@ -66,11 +66,13 @@ void ProgrammerWindow::sbReadFileClick()
 
 void ProgrammerWindow::sbWriteFileClick()
 {
+    const std::optional<HexSections> sections = saveSections();
+    if (!sections)
+        return;
     const QString path = chooseFileToSave(edNameHex->text(), kHexFileFilter);
     if (path.isEmpty())
         return;
-    const HexRangeTexts ranges{meBegFL->hexText(), meEndFL->hexText(), meBegEE->hexText(), meEndEE->hexText()};
-    const FileSaveResult saved = SaveHexLines(path, WriteHexLines(m_image, ranges));
+    const FileSaveResult saved = SaveHexLines(path, WriteHexLines(m_image, *sections));
     if (!saved.saved()) {
         // The line must not go on showing an earlier success.
         edText1->setText(kHexFileNotSavedText);

@@ -1,9 +1,11 @@
+#include "common/standarddescriptors.h"
 #include "programmer/window/programmerwindow.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    EnsureStandardDescriptorsOpen();
     QApplication app(argc, argv);
     ProgrammerWindow window;
     window.show();

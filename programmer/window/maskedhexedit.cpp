@@ -1,5 +1,6 @@
 #include "programmer/window/maskedhexedit.h"
 
+#include "common/maskedtyping.h"
 #include "programmer/editor/asccheck.h"
 
 #include <QKeyEvent>
@@ -73,6 +74,16 @@ void MaskedHexEdit::focusOutEvent(QFocusEvent* event)
     });
 }
 
+void MaskedHexEdit::reportIncomplete()
+{
+    if (m_reporting)
+        return;
+    m_reporting = true;
+    reporter()(this);
+    setFocus(Qt::OtherFocusReason);
+    m_reporting = false;
+}
+
 void MaskedHexEdit::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && displayText() != m_textOnEntry) {
@@ -80,5 +91,9 @@ void MaskedHexEdit::keyPressEvent(QKeyEvent* event)
         event->ignore(); // the window still sees Esc
         return;
     }
+    const bool typesACharacter = event->text().size() == 1 && event->text().front().isPrint()
+                                 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (typesACharacter) // a hex digit: the key filter has dropped the rest
+        PutTypingOnAPlace(*this);
     QLineEdit::keyPressEvent(event);
 }

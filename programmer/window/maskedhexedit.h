@@ -20,6 +20,13 @@ public:
     // conversions then see a non-digit there.
     QString hexText() const { return displayText(); }
 
+    // Every place holds a digit.
+    bool isComplete() const { return !isIncomplete(); }
+    // Shows the field's invalid-input message and puts the focus into the
+    // field, as leaving it incomplete does: for a command (a hot key, a
+    // toolbar button) that needs the field's number while it is incomplete.
+    void reportIncomplete();
+
     // How the invalid-input message reaches the user (a message box unless
     // a test replaces it; an empty reporter restores the message box).
     using InvalidInputReporter = std::function<void(MaskedHexEdit*)>;

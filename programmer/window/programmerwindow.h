@@ -5,7 +5,9 @@
 // The window is fixed at 394 x 448, placed at (1, 2), with only the system
 // menu and the close box in its title bar.
 
-#include "programmer/catalogue/cataloguetexts.h"
+#include "programmer/catalogue/chiptable.h"
+#include "programmer/chipops/chiprequest.h"
+#include "programmer/image/hexwriter.h"
 #include "programmer/chipops/operationhost.h"
 #include "programmer/catalogue/chipdescription.h"
 #include "programmer/image/memoryimage.h"
@@ -15,6 +17,8 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <memory>
 
 class HotKeyQueue;
@@ -59,12 +63,17 @@ public:
     void cbTipPicChange();
     // Selects a list position of the chip-type box and applies it.
     void setChipPosition(int position);
+    // Selects a chip's item of the chip-type box and applies it.
+    void selectChip(const ChipType& chip);
     // The list position of the chip-type box; -1 when its text was typed.
     int chipPosition() const { return m_chipPosition; }
-    // The chip position the chip operations use: the list position, or,
-    // while the box holds typed text, that of the chip last chosen from the
-    // list, whose description is still in force.
-    int operationChipPosition() const;
+    // The chip the chip operations use: the one chosen from the list last,
+    // also while the box holds typed text, since its description is still
+    // in force.
+    const ChipType& chipInForce() const { return *m_chipType; }
+    // The chip box's positions and the chips they list.
+    static const ChipType* ChipAtBoxPosition(int position);
+    static int BoxPositionOf(const ChipType& chip);
     OriginColour originColourOf(const QWidget* field) const;
     void ShowConfigWord();
 
@@ -88,9 +97,15 @@ private:
     void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
     bool edTprgKeyPress(QKeyEvent* event);
 
+    // the requests the chip operations take, from the fields (windowrequests.cpp);
+    // none when a field they need is incomplete (its message shown)
+    std::optional<ReadRequest> readRequest();
+    std::optional<ProgramRequest> programRequest();
+    std::optional<HexSections> saveSections();
+    bool fieldsComplete(std::initializer_list<MaskedHexEdit*> fields);
+
     // the chip and its configuration word
-    void applyFamily(FamilyText family, int position);
-    void setModeButtonForPosition(int position);
+    void setModeButtonFor(const ChipType* chip);
     void showConfigFields();
     void cbTipPicClick();
     void cbCfg0Change();
@@ -184,10 +199,9 @@ public:
 private:
     MemoryImage m_image;
     ChipDescription m_chip;
-    FamilyText m_appliedFamily = FamilyText::mm629; // the working copy of the catalogue text
+    const ChipType* m_chipType = &DefaultChip();     // the chip in force, its text the working copy
     bool m_idFromGrid = false;                       // IdFromGrid
     int m_chipPosition = -1;
-    int m_lastListPosition = -1;                      // the chip last applied from the list
     EraseAnswer m_eraseAnswer = EraseAnswer::None;    // EraseAnswer
     bool m_eraseQuestionStanding = false;
     // A cell editor with the focus closes, and is deleted, while the question stands.

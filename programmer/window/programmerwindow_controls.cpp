@@ -4,7 +4,7 @@
 #include "programmer/window/programmerwindow.h"
 
 #include "common/portname.h"
-#include "programmer/catalogue/cataloguetexts.h"
+#include "programmer/catalogue/chiptable.h"
 #include "programmer/editor/memoryeditor.h"
 #include "programmer/window/maskedhexedit.h"
 
@@ -172,7 +172,7 @@ void ProgrammerWindow::buildConfigurationGroup()
     // The chip-type box sits on the group's frame, above it.
     cbTipPic = place(new QComboBox(this), "cbTipPic", 125, 133, 90, 24, ru("Тип PIC`a"));
     cbTipPic->setEditable(true);
-    cbTipPic->addItems(ChipTypeNames());
+    cbTipPic->addItems(ChipNames());
     cbTipPic->setMaxVisibleItems(10);
     cbTipPic->setInsertPolicy(QComboBox::NoInsert);
     // The box shows the family's first name, not the item chosen, and only a

@@ -19,16 +19,34 @@ constexpr int kNarrowedStatusLineWidth = 129;
 constexpr int kAnswerButtonWidth = (kStatusLineWidth - kNarrowedStatusLineWidth) / 2;
 } // namespace
 
-void ProgrammerWindow::sbWritePicClick() { ProgramChip(*m_operationHost, *m_link); }
-void ProgrammerWindow::sbReadPicClick() { ReadChip(*m_operationHost, *m_link); }
-void ProgrammerWindow::sdEraseWritePicClick() { EraseAndProgramChip(*m_operationHost, *m_link); }
-void ProgrammerWindow::sbClearPicClick() { EraseChip(*m_operationHost, *m_link); }
-void ProgrammerWindow::sbReadTipPClick() { IdentifyChip(*m_operationHost, *m_link); }
-
-int ProgrammerWindow::operationChipPosition() const
+// Another chip operation running owns the port: a second one does nothing
+// at all, and its fields are not even looked at.
+void ProgrammerWindow::sbWritePicClick()
 {
-    return m_chipPosition >= 0 ? m_chipPosition : m_lastListPosition;
+    if (m_link->ChipBusy())
+        return;
+    if (const std::optional<ProgramRequest> request = programRequest())
+        ProgramChip(*m_operationHost, *m_link, *request);
 }
+
+void ProgrammerWindow::sbReadPicClick()
+{
+    if (m_link->ChipBusy())
+        return;
+    if (const std::optional<ReadRequest> request = readRequest())
+        ReadChip(*m_operationHost, *m_link, *request);
+}
+
+void ProgrammerWindow::sdEraseWritePicClick()
+{
+    if (m_link->ChipBusy())
+        return;
+    if (const std::optional<ProgramRequest> request = programRequest())
+        EraseAndProgramChip(*m_operationHost, *m_link, *request);
+}
+
+void ProgrammerWindow::sbClearPicClick() { EraseChip(*m_operationHost, *m_link, chipInForce()); }
+void ProgrammerWindow::sbReadTipPClick() { IdentifyChip(*m_operationHost, *m_link); }
 
 void ProgrammerWindow::buildEraseQuestion()
 {

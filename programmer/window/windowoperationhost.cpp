@@ -21,27 +21,19 @@ void WindowOperationHost::setDelayText(const QString& text) { m_window.edTprg->s
 void WindowOperationHost::setStatus(const QString& text) { m_window.edText1->setText(text); }
 
 // The window's one place where an operation's outcome becomes its text.
+// An operation that stopped after the erase on a chip with a factory
+// calibration adds the values kept and whether the chip holds them; the
+// line's tool tip holds the whole text where the line is too short.
 void WindowOperationHost::showOutcome(const ChipOutcome& outcome)
 {
-    if (const std::optional<QString> text = OutcomeStatusText(outcome))
-        setStatus(*text);
+    std::optional<QString> text = OutcomeStatusText(outcome);
+    if (!text)
+        return;
+    if (const std::optional<QString> note = OutcomeCalibrationNote(outcome))
+        *text += QStringLiteral("; ") + *note;
+    setStatus(*text);
 }
-int WindowOperationHost::chipTypePosition() const { return m_window.operationChipPosition(); }
 
-bool WindowOperationHost::readFlashChecked() const { return m_window.cbRdFLfor->isChecked(); }
-QString WindowOperationHost::readFlashEndText() const { return m_window.meEndRdFL->hexText(); }
-bool WindowOperationHost::readEepromChecked() const { return m_window.cbRdEEfor->isChecked(); }
-QString WindowOperationHost::readEepromEndText() const { return m_window.meEndRdEE->hexText(); }
-bool WindowOperationHost::programFlashChecked() const { return m_window.cbPgmFL->isChecked(); }
-QString WindowOperationHost::programFlashBeginText() const { return m_window.meBegFL->hexText(); }
-QString WindowOperationHost::programFlashEndText() const { return m_window.meEndFL->hexText(); }
-bool WindowOperationHost::programEepromChecked() const { return m_window.cbPgmEE->isChecked(); }
-QString WindowOperationHost::programEepromBeginText() const { return m_window.meBegEE->hexText(); }
-QString WindowOperationHost::programEepromEndText() const { return m_window.meEndEE->hexText(); }
-bool WindowOperationHost::programIdChecked() const { return m_window.cbPgmID->isChecked(); }
-bool WindowOperationHost::programConfigChecked() const { return m_window.cbPgmCfg->isChecked(); }
-QString WindowOperationHost::modeCaption() const { return m_window.sbModeP->text(); }
-const ChipDescription& WindowOperationHost::chip() const { return m_window.m_chip; }
 MemoryImage& WindowOperationHost::image() { return m_window.m_image; }
 
 void WindowOperationHost::setProgressVisible(bool visible)
@@ -87,7 +79,7 @@ void WindowOperationHost::selectBandGap(int choice)
     }
 }
 
-void WindowOperationHost::selectChip(int position) { m_window.setChipPosition(position); }
+void WindowOperationHost::selectChip(const ChipType& chip) { m_window.selectChip(chip); }
 void WindowOperationHost::setChipBoxText(const QString& text) { m_window.cbTipPic->setEditText(text); }
 void WindowOperationHost::ShowConfigWord() { m_window.ShowConfigWord(); }
 

@@ -21,22 +21,7 @@ public:
     void setDelayText(const QString& text) override;
     void setStatus(const QString& text) override;
     void showOutcome(const ChipOutcome& outcome) override;
-    int chipTypePosition() const override;
 
-    bool readFlashChecked() const override;
-    QString readFlashEndText() const override;
-    bool readEepromChecked() const override;
-    QString readEepromEndText() const override;
-    bool programFlashChecked() const override;
-    QString programFlashBeginText() const override;
-    QString programFlashEndText() const override;
-    bool programEepromChecked() const override;
-    QString programEepromBeginText() const override;
-    QString programEepromEndText() const override;
-    bool programIdChecked() const override;
-    bool programConfigChecked() const override;
-    QString modeCaption() const override;
-    const ChipDescription& chip() const override;
     MemoryImage& image() override;
 
     void setProgressVisible(bool visible) override;
@@ -48,7 +33,7 @@ public:
     void setCalibrationOrigin(OriginColour colour) override;
     void setCalibrationText(const QString& text) override;
     void selectBandGap(int choice) override;
-    void selectChip(int position) override;
+    void selectChip(const ChipType& chip) override;
     void setChipBoxText(const QString& text) override;
     void ShowConfigWord() override;
 

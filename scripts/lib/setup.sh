@@ -7,6 +7,10 @@ ORSTUL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 ORSTUL_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
+  # tulvar's plot, its SVG export, and the Qt Charts view the plot bench
+  # measures it against (Qt Charts' CMake files need Qt OpenGL's, which its
+  # package does not bring).
+  libqcustomplot-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core

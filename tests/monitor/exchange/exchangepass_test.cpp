@@ -160,6 +160,7 @@ TEST_F(ExchangePass, aFrameIsHandedOverWithItsHeaderBytesAndWindow)
     EXPECT_FALSE(frame.Halted());
     EXPECT_FALSE(frame.Eeprom());
     EXPECT_EQ(frame.startAddress, 0x020);
+    EXPECT_FALSE(frame.startKnown); // no read has taken effect yet
     EXPECT_EQ(frame.ramWindow, 1);
     EXPECT_TRUE(frame.whole);
     EXPECT_FALSE(frame.followsLoss);
@@ -382,6 +383,7 @@ TEST_F(ExchangePass, ramTwoReadGoesOutAfterAFrameAndMovesRamFramesToWindowTwo)
     ASSERT_EQ(host.frames.size(), 2u);
     EXPECT_EQ(host.frames[1].ramWindow, 2);
     EXPECT_EQ(host.frames[1].startAddress, 0x028);
+    EXPECT_TRUE(host.frames[1].startKnown);
     EXPECT_TRUE(host.settled.empty()); // ... and taken as done once the next frame agrees
     Frame({0x03, 0xA1, 0xA2, 0xA3, 0xA5});
     EXPECT_TRUE(state.RamWindow2);

@@ -192,7 +192,6 @@ TEST_F(ProgrammingLinkTest, OpenPowersTheTargetAndChecksTheLink)
 {
     ASSERT_TRUE(link.OpenProgrammer());
     EXPECT_EQ(lines.log, QStringList({"rts0", "dtr0", "brk0", "rts1", "dtr1", "dsr", "dtr0"}));
-    EXPECT_TRUE(host.statuses.isEmpty());
 }
 
 TEST_F(ProgrammingLinkTest, NoAdapterDropsTheLinesAndSaysSo)
@@ -202,7 +201,6 @@ TEST_F(ProgrammingLinkTest, NoAdapterDropsTheLinesAndSaysSo)
     EXPECT_FALSE(link.OpenProgrammer());
     EXPECT_EQ(lines.log, QStringList({"rts0", "dtr0", "brk0", "rts1", "dtr1", "dsr", "dtr0", "rts0", "close"}));
     EXPECT_EQ(link.Failure(), LinkFailure::NoAdapter);
-    EXPECT_TRUE(host.statuses.isEmpty()) << "the operation reports it";
     EXPECT_FALSE(lines.isOpen());
     link.ClockPulse();
     EXPECT_EQ(lines.log.size(), 9) << "no line moves once the connection is gone";
@@ -215,7 +213,6 @@ TEST_F(ProgrammingLinkTest, PortThatCannotBeOpenedChangesNoLine)
     host.delay = QStringLiteral("5");
     EXPECT_FALSE(link.OpenProgrammer());
     EXPECT_EQ(link.Failure(), LinkFailure::PortNotOpened);
-    EXPECT_TRUE(host.statuses.isEmpty()) << "the operation reports it";
     EXPECT_TRUE(lines.log.isEmpty());
     EXPECT_EQ(host.delay, "5") << "the delay is corrected only on an open port";
 }
@@ -315,7 +312,6 @@ TEST_F(ProgrammingLinkTest, FailedLineOrStatusCallEndsTheConnectionAtOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host.statuses.clear();
         openAndForgetLog();
         lines.failFrom = c.failingCall;
         c.use(link);
@@ -348,7 +344,6 @@ TEST_F(ProgrammingLinkTest, OpenWhoseLineCallsFailSaysNoLink)
 {
     for (const int failingCall : {0, 3, 5}) {  // the first clear, RTS rising, the link check's status
         SCOPED_TRACE(failingCall);
-        host.statuses.clear();
         lines.log.clear();
         lines.calls = 0;
         lines.failFrom = failingCall;
@@ -366,7 +361,6 @@ TEST_F(ProgrammingLinkTest, PortVanishingAsTheConnectionEndsLeavesTheResult)
     lines.failFrom = 0;
     link.CloseProgrammer();
     EXPECT_EQ(lines.log, QStringList({"rts0!", "dtr0!", "close"}));
-    EXPECT_TRUE(host.statuses.isEmpty()) << "the operation's own text stands";
 }
 
 TEST_F(ProgrammingLinkTest, AbandoningTheConnectionEndsAWaitAtOnceWithoutAWord)
@@ -379,7 +373,6 @@ TEST_F(ProgrammingLinkTest, AbandoningTheConnectionEndsAWaitAtOnceWithoutAWord)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
         << "the open would otherwise wait 20 + 1000 + 1000 ms";
     EXPECT_EQ(lines.log, QStringList({"rts0", "dtr0", "brk0", "rts0", "dtr0", "brk0", "close"}));
-    EXPECT_TRUE(host.statuses.isEmpty());
     EXPECT_TRUE(link.ConnectionLost());
     EXPECT_FALSE(link.timer1().isActive());
 }

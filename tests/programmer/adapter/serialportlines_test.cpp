@@ -159,29 +159,4 @@ TEST_F(SerialPortLinesOverPty, ClosedPortMakesNoCallAndReportsFailure)
     EXPECT_TRUE(ModemLineFake::TakeCalls().empty());
 }
 
-// Why a port would not open, as the user is told: from what the file
-// system says of the device and the serial-port library's error. (Root
-// opens any device, so a test process cannot meet most of these itself.)
-TEST(PortFault, IsNamedFromTheDeviceAndTheError)
-{
-    struct Case {
-        const char* name;
-        DeviceFacts facts;
-        QSerialPort::SerialPortError error;
-        PortFault fault;
-    };
-    const std::vector<Case> cases{
-        {"missing", {false, false, false}, QSerialPort::DeviceNotFoundError, PortFault::NoSuchDevice},
-        {"vanished while opening", {true, true, true}, QSerialPort::DeviceNotFoundError, PortFault::NoSuchDevice},
-        {"a plain file", {true, false, true}, QSerialPort::UnknownError, PortFault::NotSerialPort},
-        {"not the user's to open", {true, true, false}, QSerialPort::PermissionError, PortFault::PermissionDenied},
-        {"locked by another program", {true, true, true}, QSerialPort::PermissionError, PortFault::Busy},
-        {"unplugged while opening", {true, true, true}, QSerialPort::ResourceError, PortFault::NoSuchDevice},
-        {"a device without terminal settings", {true, true, true}, QSerialPort::UnsupportedOperationError,
-         PortFault::NotSerialPort},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(PortFaultOf(c.facts, c.error), c.fault) << c.name;
-}
-
 } // namespace

@@ -8,14 +8,10 @@
 struct TestHost : LinkHost {
     QString port = QStringLiteral("sim");
     QString delay = QStringLiteral("20");
-    QStringList statuses;  // every text written to the status line, in order
-    int chipPosition = 5;
 
     QString portName() const override { return port; }
     QString delayText() const override { return delay; }
     void setDelayText(const QString& text) override { delay = text; }
-    void setStatus(const QString& text) override { statuses << text; }
-    int chipTypePosition() const override { return chipPosition; }
 };
 
 // Readable QString values in GoogleTest messages.

@@ -11,22 +11,29 @@ namespace {
 
 using namespace ProgCmd;
 
-const char* const kChipNames[] = {"pic16f876", "pic16f876a", "pic16f628", "pic16f628a", "pic12f629",
-                                  "pic12f675", "pic16f630", "pic16f676", "pic16f84a", "pic16f84"};
+const char* const kChipNames[] = {"pic16f876",  "pic16f876a", "pic16f628",  "pic16f628a", "pic12f629",
+                                  "pic12f675",  "pic16f630",  "pic16f676",  "pic16f84a",  "pic16f84",
+                                  "pic16f627a", "pic16f648a", "pic16f873a", "pic16f874a"};
+constexpr int kChipCount = int(std::size(kChipNames));
 
 // A link on port "sim" with the program's virtual adapter; each test puts a
-// chip type into the socket through the host's chip position.
+// chip into the socket by naming it, by its place in kChipNames.
 class VirtualChipTest : public ::testing::Test
 {
 protected:
     TestHost host;
     VirtualAdapter adapter;
     ProgrammingLink link{host, adapter};
+    QString socket;  // the chip the socket takes at the next open
 
-    VirtualChip& use(int position)
+    VirtualChipTest() { adapter.setSocketChooser([this] { return socket; }); }
+
+    VirtualChip& chipAt(int index) { return adapter.chip(QString::fromLatin1(kChipNames[index])); }
+
+    VirtualChip& use(int index)
     {
-        host.chipPosition = position;
-        VirtualChip& chip = adapter.chip(position);
+        socket = QString::fromLatin1(kChipNames[index]);
+        VirtualChip& chip = chipAt(index);
         chip.startTrace();
         return chip;
     }
@@ -60,10 +67,7 @@ protected:
         link.SendWord(word);
     }
     // The cycle times of the chip type in the socket, from its facts.
-    const CycleTimes& cycles() const
-    {
-        return ChipTable::kChipTypes.at(static_cast<std::size_t>(host.chipPosition)).cycles;
-    }
+    const CycleTimes& cycles() { return adapter.chip(socket).type().cycles; }
     static int Ms(std::chrono::milliseconds d) { return static_cast<int>(d.count()); }
 
     void eraseProgramCycle()
@@ -77,7 +81,7 @@ class EveryChipType : public VirtualChipTest, public ::testing::WithParamInterfa
 {
 };
 
-INSTANTIATE_TEST_SUITE_P(AllTen, EveryChipType, ::testing::Range(0, 10),
+INSTANTIATE_TEST_SUITE_P(All, EveryChipType, ::testing::Range(0, kChipCount),
                          [](const auto& test) { return std::string(kChipNames[test.param]); });
 
 // --- program, read back --------------------------------------------------------------
@@ -86,11 +90,12 @@ struct ConfigFacts {
     quint16 readAfterWritingAllOnes;
     quint16 readAfterWritingZero;  // the fixed bits alone
 };
-// Positions 0..9. The pic12f629 family keeps bits 9..11 at 0; the others read
+// By kChipNames. The pic12f629 family keeps bits 9..11 at 0; the others read
 // their unimplemented bits as 1.
 const ConfigFacts kConfigFacts[] = {
     {0x3FFF, 0x0400}, {0x3FFF, 0x1030}, {0x3FFF, 0x0200}, {0x3FFF, 0x1E00}, {0x31FF, 0x0000},
     {0x31FF, 0x0000}, {0x31FF, 0x0000}, {0x31FF, 0x0000}, {0x3FFF, 0x0000}, {0x3FFF, 0x0000},
+    {0x3FFF, 0x1E00}, {0x3FFF, 0x1E00}, {0x3FFF, 0x1030}, {0x3FFF, 0x1030},
 };
 
 TEST_P(EveryChipType, ProgramsAndReadsBackEachKindOfLocation)
@@ -170,8 +175,8 @@ TEST_F(VirtualChipTest, PartialProtectionHidesOnlyTheUpperPart)
 
 TEST_P(EveryChipType, IdentificationReadsTheDeviceIdWithItsRevision)
 {
-    const quint16 kDeviceNumbers[] = {0x09E0, 0x0E00, 0x07C0, 0x1060, 0x0F80,
-                                      0x0FC0, 0x10C0, 0x10E0, 0x0560, 0x3FE0};
+    const quint16 kDeviceNumbers[] = {0x09E0, 0x0E00, 0x07C0, 0x1060, 0x0F80, 0x0FC0, 0x10C0,
+                                      0x10E0, 0x0560, 0x3FE0, 0x1040, 0x1100, 0x0E40, 0x0E60};
     use(GetParam());
     open();
     loadConfiguration();
@@ -218,8 +223,8 @@ protected:
     {
         const int waitMs = wait.value_or(Ms(cycles().erase));
         loadConfiguration();
-        switch (ChipTable::kChipTypes[static_cast<std::size_t>(position)].erase) {
-        case EraseMethod::SetupPair:
+        switch (chipAt(position).type().erase) {
+        case VirtualChipType::Erase::SetupPair:
             increment(7);
             link.SendCommand(BulkEraseSetup1);
             link.SendCommand(BulkEraseSetup2);
@@ -229,13 +234,13 @@ protected:
             link.SendCommand(BulkEraseSetup2);
             link.WaitMs(waitMs);
             break;
-        case EraseMethod::BulkErase:
+        case VirtualChipType::Erase::BulkErase:
             link.SendCommand(BulkEraseProgramMemory);
             link.WaitMs(waitMs);
             link.SendCommand(BulkEraseDataMemory);
             link.WaitMs(waitMs);
             break;
-        case EraseMethod::ChipErase:
+        case VirtualChipType::Erase::ChipErase:
             link.SendCommand(ChipErase);
             link.WaitMs(waitMs);
             link.SendCommand(BeginEraseProgrammingCycle);
@@ -268,11 +273,12 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(AllTen, EveryEraseSequence,
+INSTANTIATE_TEST_SUITE_P(All, EveryEraseSequence,
                          ::testing::Values(EraseCase{0, kSetupPair}, EraseCase{1, kChip}, EraseCase{2, kSetupPair},
                                            EraseCase{3, kBulk}, EraseCase{4, kBulk}, EraseCase{5, kBulk},
                                            EraseCase{6, kBulk}, EraseCase{7, kBulk}, EraseCase{8, kSetupPair},
-                                           EraseCase{9, kSetupPair}),
+                                           EraseCase{9, kSetupPair}, EraseCase{10, kBulk}, EraseCase{11, kBulk},
+                                           EraseCase{12, kChip}, EraseCase{13, kChip}),
                          [](const auto& test) { return std::string(kChipNames[test.param.position]); });
 
 TEST_P(EveryEraseSequence, ErasesEverythingAndClearsProtection)
@@ -339,7 +345,7 @@ TEST_F(VirtualChipTest, EraseSequenceOfAnotherGroupDoesNotErase)
         EXPECT_EQ(readProgram(), 0x0123);
         link.CloseProgrammerDtrFirst();
     }
-    EXPECT_TRUE(adapter.chip(0).traceText().contains(QStringLiteral("09? 0B?")));
+    EXPECT_TRUE(chipAt(0).traceText().contains(QStringLiteral("09? 0B?")));
 }
 
 // --- cycles ----------------------------------------------------------------------------------
@@ -364,7 +370,7 @@ TEST_P(EveryChipType, CycleShorterThanTheChipsOwnTimeIsCut)
     chip.restoreFactoryState();
     ChipEvent::Clock::time_point now = ChipEvent::Clock::now();
     chip.setClock([&now] { return now; });
-    const ChipType& type = chip.type();
+    const VirtualChipType& type = chip.type();
     struct Cycle {
         const char* name;
         std::function<void()> start;
@@ -375,13 +381,13 @@ TEST_P(EveryChipType, CycleShorterThanTheChipsOwnTimeIsCut)
          cycles().eraseProgram},
         {"erase", [this, &type] {
              loadConfiguration();
-             if (type.erase == EraseMethod::SetupPair) {
+             if (type.erase == VirtualChipType::Erase::SetupPair) {
                  increment(7);
                  link.SendCommand(BulkEraseSetup1);
                  link.SendCommand(BulkEraseSetup2);
                  link.SendCommand(BeginEraseProgrammingCycle);
              } else {
-                 link.SendCommand(type.erase == EraseMethod::ChipErase ? ChipErase : BulkEraseProgramMemory);
+                 link.SendCommand(type.erase == VirtualChipType::Erase::ChipErase ? ChipErase : BulkEraseProgramMemory);
              }
          }, cycles().erase},
     };
@@ -566,7 +572,7 @@ TEST_F(VirtualChipTest, NoAdapterGivesNoLinkAndDropsTheLines)
     EXPECT_FALSE(adapter.isOpen());
     EXPECT_FALSE(adapter.rts());
     EXPECT_FALSE(adapter.dtr());
-    EXPECT_EQ(adapter.chip(5).traceText(), "on off") << "RTS rose for the delay time";
+    EXPECT_EQ(chipAt(5).traceText(), "on off") << "RTS rose for the delay time";
     adapter.setNoAdapter(false);
 }
 
@@ -608,17 +614,17 @@ TEST_F(VirtualChipTest, PulledAdapterFailsEveryCallFromThenOn)
 
 TEST_F(VirtualChipTest, SocketHoldsTheChipChosenWhenThePortOpens)
 {
-    host.chipPosition = 3;
+    socket = QString::fromLatin1(kChipNames[3]);
     open();
-    EXPECT_EQ(adapter.socketChip(), &adapter.chip(3));
-    host.chipPosition = 7;  // a change during the connection does not swap chips
-    EXPECT_EQ(adapter.socketChip(), &adapter.chip(3));
+    EXPECT_EQ(adapter.socketChip(), &chipAt(3));
+    socket = QString::fromLatin1(kChipNames[7]);  // a change during the connection does not swap chips
+    EXPECT_EQ(adapter.socketChip(), &chipAt(3));
     link.CloseProgrammer();
     open();
-    EXPECT_EQ(adapter.socketChip(), &adapter.chip(7));
+    EXPECT_EQ(adapter.socketChip(), &chipAt(7));
     link.CloseProgrammer();
 
-    host.chipPosition = -1;  // a typed chip name: no list position
+    socket.clear();  // no chip named: an empty socket
     open();
     EXPECT_EQ(adapter.socketChip(), nullptr);
     EXPECT_EQ(readProgram(), 0x3FFF);
@@ -633,10 +639,10 @@ TEST_F(VirtualChipTest, ChipKeepsItsMemoryAcrossConnections)
     load(LoadDataProgramMemory, 0x0777);
     eraseProgramCycle();
     link.CloseProgrammer();
-    host.chipPosition = 0;
+    socket = QString::fromLatin1(kChipNames[0]);
     open();
     link.CloseProgrammer();
-    host.chipPosition = 8;
+    socket = QString::fromLatin1(kChipNames[8]);
     open();
     EXPECT_EQ(readProgram(), 0x0777);
     link.CloseProgrammer();

@@ -10,7 +10,7 @@ namespace {
 QString u8(const char* text) { return QString::fromUtf8(text); }
 
 struct FamilyExpectation {
-    FamilyText family;
+    const char* family;
     const char* chipName;
     int flashWords;
     int eepromBytes;
@@ -25,23 +25,32 @@ struct FamilyExpectation {
 const std::vector<FamilyExpectation>& expectations()
 {
     static const std::vector<FamilyExpectation> rows = {
-        {FamilyText::mm876, "pic16f876", 8192, 256, 1, 9, 0x0400, false,
+        {"mm876", "pic16f876", 8192, 256, 1, 9, 0x0400, false,
          {{"Osc", 0x3}, {"Wdt", 0x4}, {"PwrT", 0x8}, {"BOD", 0x40}, {"LVP", 0x80},
           {"CPD", 0x100}, {"Wrt", 0x200}, {"Deb", 0x800}, {"CP", 0x3030}}},
-        {FamilyText::mm876a, "pic16f876a", 8192, 256, 3, 9, 0x1030, false,
+        {"mm876a", "pic16f876a", 8192, 256, 3, 9, 0x1030, false,
          {{"Osc", 0x3}, {"Wdt", 0x4}, {"PwrT", 0x8}, {"BOR", 0x40}, {"LVP", 0x80},
           {"CPD", 0x100}, {"Wrt", 0x600}, {"Deb", 0x800}, {"CP", 0x2000}}},
-        {FamilyText::mm628, "pic16f628", 2048, 128, 1, 8, 0x0200, false,
+        {"mm628", "pic16f628", 2048, 128, 1, 8, 0x0200, false,
          {{"Osc", 0x13}, {"Wdt", 0x4}, {"PwrT", 0x8}, {"Mclr", 0x20}, {"BOD", 0x40},
           {"LVP", 0x80}, {"CPD", 0x100}, {"CP", 0x3C00}}},
-        {FamilyText::mm628a, "pic16f628a", 2048, 128, 2, 8, 0x1E00, false,
+        {"mm628a", "pic16f628a", 2048, 128, 2, 8, 0x1E00, false,
          {{"Osc", 0x13}, {"Wdt", 0x4}, {"PwrT", 0x8}, {"Mclr", 0x20}, {"BOD", 0x40},
           {"LVP", 0x80}, {"CPD", 0x100}, {"CP", 0x2000}}},
-        {FamilyText::mm629, "pic12f629", 1024, 128, 2, 8, 0x0000, true,
+        {"mm629", "pic12f629", 1024, 128, 2, 8, 0x0000, true,
          {{"Osc", 0x7}, {"Wdt", 0x8}, {"PwrT", 0x10}, {"Mclr", 0x20}, {"BOD", 0x40},
           {"CP", 0x80}, {"CD", 0x100}, {"BG", 0x3000}}},
-        {FamilyText::mm84, "pic16f84a", 1024, 64, 1, 4, 0x0000, false,
+        {"mm84", "pic16f84a", 1024, 64, 1, 4, 0x0000, false,
          {{"Osc", 0x3}, {"Wdt", 0x4}, {"PwrT", 0x8}, {"CPfe", 0x3FF0}}},
+        {"mm627a", "pic16f627a", 1024, 128, 2, 8, 0x1E00, false,
+         {{"Osc", 0x13}, {"Wdt", 0x4}, {"PwrT", 0x8}, {"Mclr", 0x20}, {"BOD", 0x40},
+          {"LVP", 0x80}, {"CPD", 0x100}, {"CP", 0x2000}}},
+        {"mm648a", "pic16f648a", 4096, 256, 2, 8, 0x1E00, false,
+         {{"Osc", 0x13}, {"Wdt", 0x4}, {"PwrT", 0x8}, {"Mclr", 0x20}, {"BOD", 0x40},
+          {"LVP", 0x80}, {"CPD", 0x100}, {"CP", 0x2000}}},
+        {"mm873a", "pic16f873a", 4096, 128, 3, 9, 0x1030, false,
+         {{"Osc", 0x3}, {"Wdt", 0x4}, {"PwrT", 0x8}, {"BOR", 0x40}, {"LVP", 0x80},
+          {"CPD", 0x100}, {"Wrt", 0x600}, {"Deb", 0x800}, {"CP", 0x2000}}},
     };
     return rows;
 }
@@ -54,7 +63,7 @@ TEST(BuiltInCatalogue, hasNoProblems)
 TEST(BuiltInCatalogue, parsesEachFamilyIntoItsDescription)
 {
     for (const auto& row : expectations()) {
-        SCOPED_TRACE(FamilyTextName(row.family).toStdString());
+        SCOPED_TRACE(row.family);
         ChipDescription d;
         const auto result = ParseFamilyText(FamilyTextLines(row.family), d);
         ASSERT_TRUE(result.ok) << result.error.toStdString();
@@ -76,30 +85,16 @@ TEST(BuiltInCatalogue, parsesEachFamilyIntoItsDescription)
             EXPECT_EQ(d.Fields[k].OptionValues[0], 0) << k;
             covered |= d.Fields[k].FieldMask;
         }
-        EXPECT_EQ(covered, row.family == FamilyText::mm629 ? 0x31FF : 0x3FFF);
+        EXPECT_EQ(covered, QString::fromLatin1(row.family) == "mm629" ? 0x31FF : 0x3FFF);
         EXPECT_EQ(d.ImplementedConfigBits(), covered & ~d.OrMask);
     }
 }
 
-TEST(BuiltInCatalogue, mapsTheTenListPositionsToTheirFamilies)
-{
-    const FamilyText expected[] = {FamilyText::mm876, FamilyText::mm876a, FamilyText::mm628,
-                                   FamilyText::mm628a, FamilyText::mm629, FamilyText::mm629,
-                                   FamilyText::mm629, FamilyText::mm629, FamilyText::mm84,
-                                   FamilyText::mm84};
-    ASSERT_EQ(ChipTypeNames().size(), 10);
-    EXPECT_EQ(ChipTypeNames()[5], "pic12f675");
-    for (int p = 0; p < 10; ++p)
-        EXPECT_EQ(FamilyForPosition(p), expected[p]) << p;
-    EXPECT_FALSE(FamilyForPosition(-1));
-    EXPECT_FALSE(FamilyForPosition(10));
-}
-
 TEST(BuiltInCatalogue, keepsEverySpaceOfItsLines)
 {
-    EXPECT_EQ(FamilyTextLines(FamilyText::mm876)[9], u8("Wrt   запр,разр.   $200.    Запись программы через EECON"));
-    EXPECT_EQ(FamilyTextLines(FamilyText::mm876a).last(), "");
-    EXPECT_EQ(FamilyTextLines(FamilyText::mm629).last(), "OscCal=1, A=$3ff");
+    EXPECT_EQ(FamilyTextLines("mm876")[9], u8("Wrt   запр,разр.   $200.    Запись программы через EECON"));
+    EXPECT_EQ(FamilyTextLines("mm876a").last(), "");
+    EXPECT_EQ(FamilyTextLines("mm629").last(), "OscCal=1, A=$3ff");
 }
 
 TEST(FieldLine, readsNamesValuesMaskAndHint)
@@ -160,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MalformedFieldLine, ::testing::Values(
 
 TEST(FamilyText, namesAndIdItemsAfterTheFirstHaveNoEffect)
 {
-    QStringList lines = FamilyTextLines(FamilyText::mm629);
+    QStringList lines = FamilyTextLines("mm629");
     ChipDescription plain;
     ASSERT_TRUE(ParseFamilyText(lines, plain).ok);
     lines[2] = "pic99f999 id=$FFFF";
@@ -175,10 +170,10 @@ TEST(FamilyText, namesAndIdItemsAfterTheFirstHaveNoEffect)
 
 TEST(FamilyText, aMalformedTextLeavesTheDescriptionUntouched)
 {
-    QStringList lines = FamilyTextLines(FamilyText::mm84);
+    QStringList lines = FamilyTextLines("mm84");
     lines.removeAt(lines.indexOf("or=$0  ;не исп бит =1"));
     ChipDescription d;
-    ASSERT_TRUE(ParseFamilyText(FamilyTextLines(FamilyText::mm876), d).ok);
+    ASSERT_TRUE(ParseFamilyText(FamilyTextLines("mm876"), d).ok);
     const auto result = ParseFamilyText(lines, d);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(d.FieldCount, 9);
@@ -188,8 +183,8 @@ TEST(FamilyText, aMalformedTextLeavesTheDescriptionUntouched)
 TEST(FamilyText, fieldsBeyondTheCountKeepWhatAnEarlierChipLeft)
 {
     ChipDescription d;
-    ASSERT_TRUE(ParseFamilyText(FamilyTextLines(FamilyText::mm876), d).ok);
-    ASSERT_TRUE(ParseFamilyText(FamilyTextLines(FamilyText::mm84), d).ok);
+    ASSERT_TRUE(ParseFamilyText(FamilyTextLines("mm876"), d).ok);
+    ASSERT_TRUE(ParseFamilyText(FamilyTextLines("mm84"), d).ok);
     EXPECT_EQ(d.FieldCount, 4);
     EXPECT_EQ(d.Fields[8].Caption, "CP");
     EXPECT_EQ(d.Fields[3].Caption, "CPfe");

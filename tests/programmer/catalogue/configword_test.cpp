@@ -7,7 +7,7 @@
 
 namespace {
 
-ChipDescription chipOf(FamilyText family)
+ChipDescription chipOf(const char* family)
 {
     ChipDescription d;
     EXPECT_TRUE(ParseFamilyText(FamilyTextLines(family), d).ok);
@@ -24,24 +24,24 @@ FieldSelections allAt(const ChipDescription& chip, bool last)
 
 TEST(ComposeConfigWord, firstAndLastOptionsOfPic16f876GiveOrMaskAndFullWord)
 {
-    const ChipDescription chip = chipOf(FamilyText::mm876);
+    const ChipDescription chip = chipOf("mm876");
     EXPECT_EQ(ComposeConfigWord(chip, allAt(chip, false), 0x3FFF), 0x0400);
     EXPECT_EQ(ComposeConfigWord(chip, allAt(chip, true), 0x0000), 0x3FFF);
 }
 
 TEST(ComposeConfigWord, addsTheChosenOptionValues)
 {
-    const ChipDescription f84 = chipOf(FamilyText::mm84);
+    const ChipDescription f84 = chipOf("mm84");
     // Osc = XT, Wdt = on, PwrT = on, CPfe = off
     EXPECT_EQ(ComposeConfigWord(f84, FieldSelections{1, 1, 0, 1}, 0), 0x3FF5);
 
-    const ChipDescription f629 = chipOf(FamilyText::mm629);
+    const ChipDescription f629 = chipOf("mm629");
     EXPECT_EQ(ComposeConfigWord(f629, allAt(f629, true), 0x3FFF), 0x31FF); // bits 9..11 never set
 }
 
 TEST(ComposeConfigWord, aFieldWithoutSelectionKeepsItsBitsFromTheCurrentWord)
 {
-    const ChipDescription chip = chipOf(FamilyText::mm876);
+    const ChipDescription chip = chipOf("mm876");
     FieldSelections s = allAt(chip, false);
     s[8].reset(); // CP shows no selection: the word held 0x1000 there
     EXPECT_EQ(ComposeConfigWord(chip, s, 0x1FCF), 0x0400 + 0x1000);
@@ -49,7 +49,7 @@ TEST(ComposeConfigWord, aFieldWithoutSelectionKeepsItsBitsFromTheCurrentWord)
 
 TEST(ComposeConfigWord, boxesBeyondTheFieldCountAddNothing)
 {
-    const ChipDescription chip = chipOf(FamilyText::mm84);
+    const ChipDescription chip = chipOf("mm84");
     FieldSelections s = allAt(chip, false);
     s[6] = 3; // a hidden box from an earlier chip
     EXPECT_EQ(ComposeConfigWord(chip, s, 0), 0);
@@ -57,7 +57,7 @@ TEST(ComposeConfigWord, boxesBeyondTheFieldCountAddNothing)
 
 TEST(SelectionsForConfigWord, showsEachFieldsOptionForTheWord)
 {
-    const ChipDescription chip = chipOf(FamilyText::mm876);
+    const ChipDescription chip = chipOf("mm876");
     const FieldSelections s = SelectionsForConfigWord(chip, 0x3F7F);
     // RC, on, off, enabled, Hprg (LVP clear), off, enabled, off, off
     const int expected[] = {3, 1, 1, 1, 0, 1, 1, 1, 3};
@@ -67,14 +67,14 @@ TEST(SelectionsForConfigWord, showsEachFieldsOptionForTheWord)
 
 TEST(SelectionsForConfigWord, aMultiBitOptionNeedsAllItsBits)
 {
-    const ChipDescription chip = chipOf(FamilyText::mm876);
+    const ChipDescription chip = chipOf("mm876");
     EXPECT_FALSE(SelectionsForConfigWord(chip, 0x1FCF)[8].has_value()); // bit 12 without bit 4
     EXPECT_EQ(SelectionsForConfigWord(chip, 0x1FDF)[8], 1);             // 50%hi: 0x1010
 }
 
 TEST(SelectionsForConfigWord, putsBoxesBeyondTheFieldCountAtOptionZero)
 {
-    const ChipDescription chip = chipOf(FamilyText::mm628);
+    const ChipDescription chip = chipOf("mm628");
     const FieldSelections s = SelectionsForConfigWord(chip, 0x3FFF);
     EXPECT_EQ(s[8], 0);
     EXPECT_EQ(s[0], 7); // ER+ = 0x13
@@ -82,7 +82,7 @@ TEST(SelectionsForConfigWord, putsBoxesBeyondTheFieldCountAtOptionZero)
 
 TEST(SelectionsForConfigWord, aNegativeWordFromANonHexCellSelectsSafely)
 {
-    const ChipDescription chip = chipOf(FamilyText::mm629);
+    const ChipDescription chip = chipOf("mm629");
     const FieldSelections s = SelectionsForConfigWord(chip, -4096);
     for (int k = 0; k < 9; ++k) {
         if (s[k]) {

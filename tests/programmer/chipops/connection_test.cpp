@@ -13,7 +13,7 @@
 namespace {
 
 using std::chrono::milliseconds;
-using Operation = ChipOutcome (*)(OperationHost&, ProgrammingLink&);
+using Operation = ChipOutcome (ChipOpsTest::*)();
 
 const QString kNoLink = ru("Нет связи");
 
@@ -32,11 +32,11 @@ void PrintTo(const OperationCase& operation, std::ostream* out)
 }
 
 const std::vector<OperationCase> kOperations{
-    {"identify", IdentifyChip, 5, {}, {"rts0", "dtr0"}},
-    {"read", ReadChip, 5, {"rts0 dtr0"}, {"rts0", "dtr0"}},
-    {"erase", EraseChip, 5, {"dtr0 rts0"}, {"dtr0", "rts0"}},
-    {"program", ProgramChip, 3, {"dtr0 rts0"}, {"rts0", "dtr0"}},
-    {"erase and program", EraseAndProgramChip, 3, {"dtr0 rts0", "dtr0 rts0"}, {"rts0", "dtr0"}},
+    {"identify", &ChipOpsTest::identifyChip, 5, {}, {"rts0", "dtr0"}},
+    {"read", &ChipOpsTest::readChip, 5, {"rts0 dtr0"}, {"rts0", "dtr0"}},
+    {"erase", &ChipOpsTest::eraseChip, 5, {"dtr0 rts0"}, {"dtr0", "rts0"}},
+    {"program", &ChipOpsTest::programChip, 3, {"dtr0 rts0"}, {"rts0", "dtr0"}},
+    {"erase and program", &ChipOpsTest::eraseAndProgramChip, 3, {"dtr0 rts0", "dtr0 rts0"}, {"rts0", "dtr0"}},
 };
 
 class ConnectionTest : public ChipOpsTest
@@ -46,10 +46,9 @@ protected:
     // so reads, erases and programming all have words to move.
     VirtualChip& prepare(const OperationCase& operation)
     {
-        host.applyChip(operation.position);
+        VirtualChip& chip = use(operation.position);
         host.statuses.clear();
-        host.selectedChip = -1;
-        VirtualChip& chip = adapter.chip(operation.position);
+        host.selectedChip = nullptr;
         chip.restoreFactoryState();
         for (int w = 0; w < 0x40; ++w)
             chip.setProgramWord(w, static_cast<quint16>(0x1000 + w));
@@ -61,12 +60,10 @@ protected:
             host.memory.SetEepromCell(b, ByteToHex(std::uint8_t(0x40 + b)));
         for (int n = 0; n < 8; ++n)  // ID words 0..3 differ from the chip's; the rest programs as it reads
             host.memory.SetConfigCell(n, n < 4 ? QStringLiteral("0ACE") : QStringLiteral("3FFF"));
-        host.endRdFL = QStringLiteral("003F");
-        host.endRdEE = QStringLiteral("0F");
-        host.begFL = QStringLiteral("0000");
-        host.endFL = QStringLiteral("000F");
-        host.begEE = QStringLiteral("00");
-        host.endEE = QStringLiteral("0F");
+        read.flashLast = 0x3F;
+        read.eepromLast = 0x0F;
+        program.flash = AddressRange{0, 0x0F};
+        program.eeprom = AddressRange{0, 0x0F};
         chip.startTrace();
         adapter.startLineTrace();
         return chip;
@@ -97,7 +94,7 @@ TEST_P(EveryOperation, KeepsTheLineOrdersAndWaitsOfItsConnection)
 {
     prepare(GetParam());
     host.delay = QStringLiteral("35");  // told apart from the 20 ms waits
-    GetParam().run(host, link);
+    (this->*GetParam().run)();
     const LineTrace trace(adapter);
 
     const LineTrace::Open open = trace.open();
@@ -133,10 +130,10 @@ class EraseWaits : public ChipOpsTest, public ::testing::WithParamInterface<Eras
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, EraseWaits,
-    ::testing::Values(EraseWaitCase{"setup_pair", EraseChip, 0, {{0x08, 1}, {0x07, 2}}},
-                      EraseWaitCase{"setup_pair_then_program", EraseAndProgramChip, 8, {{0x08, 1}, {0x07, 2}}},
-                      EraseWaitCase{"bulk", EraseChip, 3, {{0x09, 1}, {0x0B, 1}}},
-                      EraseWaitCase{"chip_erase", EraseChip, 1, {{0x1F, 1}, {0x08, 1}}}),
+    ::testing::Values(EraseWaitCase{"setup_pair", &ChipOpsTest::eraseChip, 0, {{0x08, 1}, {0x07, 2}}},
+                      EraseWaitCase{"setup_pair_then_program", &ChipOpsTest::eraseAndProgramChip, 8, {{0x08, 1}, {0x07, 2}}},
+                      EraseWaitCase{"bulk", &ChipOpsTest::eraseChip, 3, {{0x09, 1}, {0x0B, 1}}},
+                      EraseWaitCase{"chip_erase", &ChipOpsTest::eraseChip, 1, {{0x1F, 1}, {0x08, 1}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_P(EraseWaits, EachEraseStepIsGivenTheEraseTime)
@@ -144,7 +141,7 @@ TEST_P(EraseWaits, EachEraseStepIsGivenTheEraseTime)
     VirtualChip& chip = use(GetParam().position);
     chip.setProgramWord(0, 0x2805);
     chip.startTrace();
-    GetParam().run(host, link);
+    (this->*GetParam().run)();
 
     EXPECT_EQ(chip.programWord(0), 0x3FFF);
     EXPECT_FALSE(host.statuses.contains(ru("PIC не стирается")));
@@ -191,11 +188,11 @@ TEST_P(Refusals, OperationEndsWithTheReasonAndChangesNothing)
         ASSERT_TRUE(adapter.open(QStringLiteral("sim")));  // another program holds the port
     }
     adapter.setNoAdapter(!refusal.busy);
-    operation.run(host, link);
+    (this->*operation.run)();
 
     const QString reason = refusal.busy ? QStringLiteral("sim занят") : kNoLink;
     EXPECT_EQ(host.statuses.last(), reason);
-    EXPECT_EQ(host.statuses.size(), operation.run == IdentifyChip ? 2 : 1) << "identification clears it first";
+    EXPECT_EQ(host.statuses.size(), operation.run == &ChipOpsTest::identifyChip ? 2 : 1) << "identification clears it first";
     EXPECT_EQ(chip.traceText(), refusal.busy ? "" : "on off") << "RTS rises only for the link check";
     EXPECT_EQ(Cells(host.memory, ImagePart::Flash), before[0]);
     EXPECT_EQ(Cells(host.memory, ImagePart::Eeprom), before[1]);
@@ -204,7 +201,7 @@ TEST_P(Refusals, OperationEndsWithTheReasonAndChangesNothing)
         EXPECT_EQ(host.memory.Origin(part), OriginColour::Black);
     EXPECT_FALSE(host.everShowedProgress);
     EXPECT_EQ(host.questionsAsked, 0);
-    EXPECT_EQ(host.selectedChip, -1);
+    EXPECT_EQ(host.selectedChip, nullptr);
     EXPECT_FALSE(link.ChipBusy());
     if (refusal.busy) {
         EXPECT_TRUE(adapter.isOpen()) << "the other program keeps its port";
@@ -223,7 +220,7 @@ protected:
     {
         prepare(GetParam());
         const long before = adapter.lineCalls();
-        GetParam().run(host, link);
+        (this->*GetParam().run)();
         return adapter.lineCalls() - before;
     }
 };
@@ -236,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Five, PulledAdapter, ::testing::ValuesIn(kOperations), 
 TEST_P(PulledAdapter, OperationEndsAtOnceWithNoLinkAndKeepsTheImageAsItStands)
 {
     const long total = callsOfTheOperation();
-    const bool reads = GetParam().run == ReadChip || GetParam().run == IdentifyChip;
+    const bool reads = GetParam().run == &ChipOpsTest::readChip || GetParam().run == &ChipOpsTest::identifyChip;
     const QStringList successTexts{ru("Тип PIC считан"), ru("PIC считан"), ru("PIC чистый"),
                                    ru("Программа - в PIC`e")};
     // From the open's first call to just before the connection's end (the
@@ -244,18 +241,32 @@ TEST_P(PulledAdapter, OperationEndsAtOnceWithNoLinkAndKeepsTheImageAsItStands)
     for (const long pulledAfter : {0L, 5L, total / 5, total / 2, total * 4 / 5, total - 3}) {
         SCOPED_TRACE(::testing::Message() << "pulled after " << pulledAfter << " of " << total << " calls");
         VirtualChip& chip = prepare(GetParam());
-        const ImagePart part = GetParam().run == IdentifyChip ? ImagePart::Config : ImagePart::Flash;
+        const ImagePart part = GetParam().run == &ChipOpsTest::identifyChip ? ImagePart::Config : ImagePart::Flash;
         const QStringList before = Cells(host.memory, part);
         adapter.pullAfterCalls(pulledAfter);
-        GetParam().run(host, link);
+        const ChipOutcome outcome = (this->*GetParam().run)();
         adapter.pullAfterCalls(std::nullopt);
 
+        // A chip that decoded an erase or a programming cycle is never
+        // reported untouched: a script must not take it for one to retry.
+        const QStringList decoded = chip.traceText().split(u' ');
+        const bool changedOnChip = std::any_of(decoded.begin(), decoded.end(), [](const QString& word) {
+            return QStringList{"08", "18", "09", "0B", "1F"}.contains(word);
+        });
+        EXPECT_EQ(outcome.kind, ChipOutcome::Kind::NoLink);
+        if (changedOnChip) {
+            EXPECT_TRUE(outcome.leftIncomplete());
+        }
+        if (reads) {
+            EXPECT_EQ(outcome.change, ChipChange::Untouched);
+        }
+        const QString noLink = outcome.leftIncomplete() ? ru("Нет связи, PIC не дописан") : kNoLink;
         ASSERT_FALSE(host.statuses.isEmpty());
-        EXPECT_EQ(host.statuses.last(), kNoLink);
-        EXPECT_EQ(host.statuses.count(kNoLink), 1);
+        EXPECT_EQ(host.statuses.last(), noLink);
+        EXPECT_EQ(host.statuses.count(noLink), 1);
         for (const QString& text : host.statuses) {
             // The erase says "PIC чистый" before it restores the calibration word.
-            if (GetParam().run != EraseChip) {
+            if (GetParam().run != &ChipOpsTest::eraseChip) {
                 EXPECT_FALSE(successTexts.contains(text)) << text.toStdString();
             }
             EXPECT_FALSE(text.startsWith(ru("Ош.")) || text == ru("PIC не стирается")) << text.toStdString();
@@ -272,20 +283,20 @@ TEST_P(PulledAdapter, OperationEndsAtOnceWithNoLinkAndKeepsTheImageAsItStands)
         EXPECT_FALSE(host.progressVisible);
         EXPECT_FALSE(host.addressVisible);
         EXPECT_FALSE(host.questionStanding);
-        EXPECT_EQ(host.selectedChip, -1) << "no chip applied from a broken identification";
+        EXPECT_EQ(host.selectedChip, nullptr) << "no chip applied from a broken identification";
 
         // Words read before the link went are in the image, the rest as it was.
         const QStringList after = Cells(host.memory, part);
         const int checked = part == ImagePart::Config ? 8 : 0x40;
-        int read = 0;
+        int wordsRead = 0;
         if (reads) {
             auto chipWord = [&](int i) {
                 return WordToHex(part == ImagePart::Config ? chip.configAreaWord(i) : chip.programWord(i), 4);
             };
-            while (read < checked && after[read] == chipWord(read))
-                ++read;
+            while (wordsRead < checked && after[wordsRead] == chipWord(wordsRead))
+                ++wordsRead;
         }
-        for (int i = read; i < checked; ++i)
+        for (int i = wordsRead; i < checked; ++i)
             EXPECT_EQ(after[i], before[i]) << i;
     }
 }
@@ -294,17 +305,22 @@ TEST_P(PulledAdapter, OperationEndsAtOnceWithNoLinkAndKeepsTheImageAsItStands)
 // the last calls before the final text: a link lost there reports no success.
 TEST_F(ConnectionTest, ProgrammingWithNothingToVerifyStillNoticesALostLink)
 {
-    const OperationCase program = kOperations[3];
-    host.pgmFL = host.pgmEE = host.pgmID = host.pgmCfg = false;
-    prepare(program);
+    const OperationCase programming = kOperations[3];
+    prepare(programming);
+    program.flash.reset();
+    program.eeprom.reset();
+    program.ids = program.config = false;
     const long before = adapter.lineCalls();
-    ProgramChip(host, link);
+    programChip();
     const long total = adapter.lineCalls() - before;
     ASSERT_EQ(host.statuses.last(), ru("Программа - в PIC`e"));
 
-    prepare(program);
+    prepare(programming);
+    program.flash.reset();
+    program.eeprom.reset();
+    program.ids = program.config = false;
     adapter.pullAfterCalls(total - 10);  // inside the last Increment Address
-    ProgramChip(host, link);
+    programChip();
     adapter.pullAfterCalls(std::nullopt);
     EXPECT_EQ(host.statuses, QStringList({ru("Запись Flash"), kNoLink}));
     EXPECT_TRUE(portClosed());

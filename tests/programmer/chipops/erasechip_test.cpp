@@ -27,7 +27,7 @@ TEST_P(EraseSequence, ErasesWithTheChipsSequenceAndChecksWordZero)
     chip.setProgramWord(0, 0x2805);
     chip.setEepromByte(1, 0x12);
     chip.startTrace();
-    EraseChip(host, link);
+    eraseChip();
 
     EXPECT_EQ(chip.traceText(), QString::fromLatin1(GetParam().sequence));
     EXPECT_EQ(chip.programWord(0), 0x3FFF);
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(EraseCalibrationChip, KeepsTheCalibrationWordAndBandGapBits)
 {
-    EraseChip(host, link);
+    eraseChip();
 
     EXPECT_EQ(host.memory.FlashCell(0x3FF), "3480");
     EXPECT_EQ(host.calibrationText, "80");
@@ -83,7 +83,7 @@ TEST_F(EraseCalibrationChip, RestoresTheConfigurationWordWithEachBandGapValue)
         SCOPED_TRACE(bandGap);
         chip.setProgramWord(0, 0x2805);
         chip.setConfigAreaWord(7, static_cast<quint16>(bandGap << 12 | 0x00A4));
-        EraseChip(host, link);
+        eraseChip();
 
         const auto kept = static_cast<quint16>(bandGap << 12 | 0x01FF);
         EXPECT_EQ(host.statuses.last(), ru("PIC чистый"));
@@ -110,7 +110,7 @@ TEST_F(EraseCalibrationChip, CodeProtectedChipKeepsTheCalibrationWordOfTheImage)
         host.memory.SetFlashCell(0x3FF, QString::fromLatin1(c.imageWord));
         host.memory.SetOrigin(ImagePart::Flash, OriginColour::Black);
         host.calibrationOrigin = OriginColour::Blue;
-        EraseChip(host, link);
+        eraseChip();
 
         EXPECT_EQ(host.statuses.last(), ru("PIC чистый"));
         EXPECT_EQ(host.memory.FlashCell(0x3FF), c.kept);
@@ -125,7 +125,7 @@ TEST_F(EraseCalibrationChip, CodeProtectedChipKeepsTheCalibrationWordOfTheImage)
 TEST_F(EraseCalibrationChip, ChipThatWillNotEraseGetsNothingWrittenBack)
 {
     chip.setEraseHasNoEffect(true);
-    EraseChip(host, link);
+    eraseChip();
 
     EXPECT_EQ(host.statuses.last(), ru("PIC не стирается"));
     EXPECT_EQ(chip.programWord(0), 0x2805);
@@ -140,7 +140,7 @@ TEST_F(EraseCalibrationChip, ChipThatWillNotEraseGetsNothingWrittenBack)
 TEST_F(EraseCalibrationChip, CancelLeavesChipAndImageUntouched)
 {
     host.answerToGive = EraseAnswer::Cancel;
-    EraseChip(host, link);
+    eraseChip();
 
     EXPECT_EQ(chip.traceText(), "on off");
     EXPECT_EQ(chip.programWord(0), 0x2805);
@@ -160,7 +160,7 @@ TEST_F(EraseCalibrationChip, EscDuringTheSaveWalkErasesNothing)
         if (++calls == 100)
             host.abort = true;
     };
-    EraseChip(host, link);
+    eraseChip();
 
     EXPECT_EQ(host.statuses.last(), ru("Чтение Flash прервано"));
     EXPECT_EQ(chip.programWord(0), 0x2805);
@@ -173,7 +173,7 @@ TEST_F(EraseCalibrationChip, CalibrationWordThatWillNotProgramIsReported)
 {
     chip.setConfigAreaWord(7, 0x21A4);  // band-gap bits 10
     chip.setUnprogrammableAddress(0x3FF);
-    EraseChip(host, link);
+    eraseChip();
     EXPECT_EQ(host.statuses.last(), ru("Ош. a03ff w3480 r3FFF"));
     EXPECT_EQ(host.memory.ConfigCell(7), "21FF");
     EXPECT_EQ(chip.configurationWord(), 0x31FF) << "the erased word: band-gap bits 10 not restored";
@@ -184,7 +184,7 @@ TEST_F(ChipOpsTest, EraseDoesNothingWhileAnotherOperationRuns)
     VirtualChip& chip = use(3);
     chip.setProgramWord(0, 0x2805);
     link.SetChipBusy(true);
-    EraseChip(host, link);
+    eraseChip();
     EXPECT_EQ(chip.traceText(), "");
     EXPECT_TRUE(host.statuses.isEmpty());
     EXPECT_EQ(host.questionsAsked, 0);

@@ -11,20 +11,11 @@ class ProgramChipTest : public ChipOpsTest
 protected:
     QStringList traceWords(const VirtualChip& chip) const { return chip.traceText().split(' '); }
 
-    // Image ranges as the user set them.
-    void ranges(const char* begFL, const char* endFL, const char* begEE, const char* endEE)
+    // The ranges to program; start above end is none.
+    void ranges(int begFL, int endFL, int begEE, int endEE)
     {
-        host.begFL = QString::fromLatin1(begFL);
-        host.endFL = QString::fromLatin1(endFL);
-        host.begEE = QString::fromLatin1(begEE);
-        host.endEE = QString::fromLatin1(endEE);
-    }
-
-    void onlyFlash()
-    {
-        host.pgmEE = false;
-        host.pgmID = false;
-        host.pgmCfg = false;
+        program.flash = Range(begFL, endFL);
+        program.eeprom = Range(begEE, endEE);
     }
 };
 
@@ -36,8 +27,8 @@ TEST_F(ProgramChipTest, ProgramsDifferingWordsAndVerifiesEveryPart)
     host.memory.SetEepromCell(0x10, QStringLiteral("55"));
     host.memory.SetConfigCell(0, QStringLiteral("0001"));
     host.memory.SetConfigCell(7, QStringLiteral("3F18"));
-    ranges("0000", "07FF", "00", "7F");
-    ProgramChip(host, link);
+    ranges(0x0000, 0x07FF, 0x00, 0x7F);
+    programChip();
 
     EXPECT_EQ(host.statuses, (QStringList{ru("Запись Flash"), ru("Запись EEprom"), kProgramDone}));
     EXPECT_EQ(chip.programWord(0), 0x2805);
@@ -59,8 +50,8 @@ TEST_F(ProgramChipTest, StartAboveEndProgramsNoFlashAndNoEeprom)
     VirtualChip& chip = use(3);
     host.memory.SetFlashCell(0, QStringLiteral("2805"));
     host.memory.SetEepromCell(0, QStringLiteral("55"));
-    ranges("0FFF", "0000", "FF", "00");  // as after loading a file with neither
-    ProgramChip(host, link);
+    ranges(0x0FFF, 0x0000, 0xFF, 0x00);  // as after loading a file with neither
+    programChip();
     EXPECT_TRUE(chip.traceText().startsWith("on 00 <3FFF 02 <3FFF 08")) << chip.traceText().toStdString();
     EXPECT_EQ(traceWords(chip).count("on"), 1);
     EXPECT_EQ(chip.programWord(0), 0x3FFF);
@@ -72,9 +63,9 @@ TEST_F(ProgramChipTest, StartAddressIsReachedBy256IncrementsWithTheBarMoving)
 {
     VirtualChip& chip = use(3);
     host.memory.SetFlashCell(0x100, QStringLiteral("2805"));
-    ranges("0100", "0101", "00", "00");
+    ranges(0x0100, 0x0101, 0x00, 0x00);
     onlyFlash();
-    ProgramChip(host, link);
+    programChip();
     const QStringList words = traceWords(chip);
     ASSERT_GE(words.size(), 258);
     EXPECT_EQ(words.mid(1, 256), QStringList(256, QStringLiteral("06")));
@@ -91,10 +82,10 @@ TEST_F(ProgramChipTest, ImageIdenticalToTheChipNeedsNoCycle)
     chip.setProgramWord(5, 0x2805);
     host.memory.SetFlashCell(5, QStringLiteral("2805"));
     host.memory.SetFlashCell(0x3FF, QStringLiteral("3480"));  // the factory calibration word
-    ranges("0000", "03FF", "00", "7F");
-    host.pgmID = false;
-    host.pgmCfg = false;
-    ProgramChip(host, link);
+    ranges(0x0000, 0x03FF, 0x00, 0x7F);
+    program.ids = false;
+    program.config = false;
+    programChip();
     EXPECT_EQ(traceWords(chip).count("08"), 0);
     EXPECT_EQ(traceWords(chip).count("02"), 0);
     EXPECT_EQ(host.statuses.last(), kProgramDone);
@@ -126,11 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(ProgrammingCycles, CycleFollowsChipAndCaption)
 {
     VirtualChip& chip = use(GetParam().position);
-    host.mode = QString::fromLatin1(GetParam().caption);
+    program.mode = QString::fromLatin1(GetParam().caption) == "Pgm" ? ProgrammingMode::Pgm : ProgrammingMode::ErsPgm;
     host.memory.SetFlashCell(0, QStringLiteral("2805"));
-    ranges("0000", "0001", "00", "00");
+    ranges(0x0000, 0x0001, 0x00, 0x00);
     onlyFlash();
-    ProgramChip(host, link);
+    programChip();
     EXPECT_TRUE(chip.traceText().contains(QString::fromLatin1(GetParam().cycle))) << chip.traceText().toStdString();
     EXPECT_EQ(chip.programWord(0), 0x2805);
     EXPECT_EQ(host.statuses.last(), kProgramDone);
@@ -139,10 +130,10 @@ TEST_P(ProgrammingCycles, CycleFollowsChipAndCaption)
 TEST_F(ProgramChipTest, ConfigurationWordAlwaysUsesTheEraseProgramCycle)
 {
     VirtualChip& chip = use(1);
-    host.mode = QStringLiteral("Pgm");
+    program.mode = ProgrammingMode::Pgm;
     host.memory.SetConfigCell(7, QStringLiteral("3F72"));
-    host.pgmID = false;
-    ProgramChip(host, link);
+    program.ids = false;
+    programChip();
     EXPECT_TRUE(chip.traceText().endsWith("02 <3F72 08 ok 04 >3F72 off")) << chip.traceText().toStdString();
     EXPECT_EQ(host.statuses.last(), kProgramDone);
 }
@@ -189,13 +180,10 @@ TEST_P(VerifyMessages, FirstMismatchEndsTheOperationWithItsMessage)
     else
         host.memory.SetConfigCell(index, cell[2]);
     const QStringList r = QString::fromLatin1(c.ranges).split(' ');
-    host.begFL = r[0];
-    host.endFL = r[1];
-    host.begEE = r[2];
-    host.endEE = r[3];
+    ranges(r[0].toInt(nullptr, 16), r[1].toInt(nullptr, 16), r[2].toInt(nullptr, 16), r[3].toInt(nullptr, 16));
     host.memory.SetConfigCell(7, cell[0] == "c" && index == 7 ? cell[2] : QStringLiteral("3FFF"));
 
-    ProgramChip(host, link);
+    programChip();
     EXPECT_EQ(host.statuses.last(), ru(c.message));
     EXPECT_TRUE(portClosed());
     EXPECT_FALSE(link.ChipBusy());
@@ -208,7 +196,7 @@ TEST_F(ProgramChipTest, ConfigurationWordComparesOnTheImplementedBits)
     VirtualChip& chip = use(5);
     chip.restoreFactoryState();
     host.memory.SetConfigCell(7, QStringLiteral("3FC4"));
-    ProgramChip(host, link);
+    programChip();
     EXPECT_EQ(chip.configurationWord(), 0x31C4);
     EXPECT_EQ(host.statuses.last(), kProgramDone);
 }
@@ -216,9 +204,11 @@ TEST_F(ProgramChipTest, ConfigurationWordComparesOnTheImplementedBits)
 TEST_F(ProgramChipTest, SixIncrementsPrecedeTheConfigurationWordWithIdClear)
 {
     VirtualChip& chip = use(3);
-    host.pgmFL = host.pgmEE = host.pgmID = false;
+    program.flash.reset();
+    program.eeprom.reset();
+    program.ids = false;
     host.memory.SetConfigCell(7, QStringLiteral("3F18"));
-    ProgramChip(host, link);
+    programChip();
     EXPECT_TRUE(chip.traceText().startsWith("on 00 <3FFF 06 06 06 06 06 06 06 02 <3F18 08"))
         << chip.traceText().toStdString();
 }
@@ -226,7 +216,7 @@ TEST_F(ProgramChipTest, SixIncrementsPrecedeTheConfigurationWordWithIdClear)
 TEST_F(ProgramChipTest, EscInTheFlashSkipsTheRest)
 {
     VirtualChip& chip = use(3);
-    ranges("0000", "07FF", "00", "7F");
+    ranges(0x0000, 0x07FF, 0x00, 0x7F);
     host.memory.SetEepromCell(0, QStringLiteral("55"));
     int calls = 0;
     host.duringOperation = [&] {
@@ -234,7 +224,7 @@ TEST_F(ProgramChipTest, EscInTheFlashSkipsTheRest)
             host.abort = true;
     };
     host.abort = true;  // pressed before the operation: cleared at its start
-    ProgramChip(host, link);
+    programChip();
     EXPECT_EQ(host.statuses, (QStringList{ru("Запись Flash"), ru("Запись Flash прервана")}));
     EXPECT_EQ(traceWords(chip).count("04"), 20);
     EXPECT_EQ(traceWords(chip).count("05"), 0);
@@ -246,47 +236,26 @@ TEST_F(ProgramChipTest, EscInTheFlashSkipsTheRest)
 TEST_F(ProgramChipTest, EscInTheEepromSkipsTheConfigurationArea)
 {
     VirtualChip& chip = use(3);
-    ranges("0000", "0001", "00", "7F");
+    ranges(0x0000, 0x0001, 0x00, 0x7F);
     host.duringOperation = [&] {
         if (host.statuses.last() == ru("Запись EEprom"))
             host.abort = true;
     };
-    ProgramChip(host, link);
+    programChip();
     EXPECT_EQ(host.statuses.last(), ru("Запись EEprom прервана"));
     EXPECT_EQ(traceWords(chip).count("00"), 0) << "no Load Configuration";
 }
 
 // --- erase-and-program ---------------------------------------------------------------
 
-TEST_F(ProgramChipTest, EraseAndProgramLosesTheCalibrationWordWhereEraseThenProgramKeepsIt)
-{
-    for (const bool separately : {false, true}) {
-        VirtualChip& chip = use(5);
-        chip.restoreFactoryState();  // 0x3480 at 0x3FF
-        host.memory.ClearFlashImage();
-        host.memory.SetFlashCell(0, QStringLiteral("2805"));
-        host.memory.SetConfigCell(7, QStringLiteral("3FC4"));
-        ranges("0000", "03FE", "00", "00");  // "OscCal" clear
-        if (separately) {
-            EraseChip(host, link);
-            ProgramChip(host, link);
-        } else {
-            EraseAndProgramChip(host, link);
-        }
-        EXPECT_EQ(chip.programWord(0), 0x2805) << separately;
-        EXPECT_EQ(chip.programWord(0x3FF), separately ? 0x3480 : 0x3FFF) << separately;
-        EXPECT_EQ(host.statuses.last(), kProgramDone) << separately;
-    }
-}
-
 TEST_F(ProgramChipTest, EraseAndProgramOfABlankImageWritesOnlyTheConfigurationArea)
 {
     VirtualChip& chip = use(3);
     chip.setProgramWord(0, 0x2805);
     chip.setEepromByte(0, 0x12);
-    ranges("0000", "07FF", "00", "7F");
+    ranges(0x0000, 0x07FF, 0x00, 0x7F);
     host.abort = true;
-    EraseAndProgramChip(host, link);
+    eraseAndProgramChip();
     EXPECT_EQ(host.statuses,
               (QStringList{ru("Стирание PIC"), ru("Запись Flash"), ru("Запись EEprom"), kProgramDone}));
     EXPECT_EQ(traceWords(chip).count("08"), 7) << "six ID words and the configuration word";
@@ -304,8 +273,8 @@ TEST_F(ProgramChipTest, EraseAndProgramOfAChipThatWillNotEraseSendsNoProgramming
     chip.setProgramWord(0, 0x2805);
     chip.setEraseHasNoEffect(true);
     host.memory.SetFlashCell(0, QStringLiteral("0001"));
-    ranges("0000", "0010", "00", "10");
-    EraseAndProgramChip(host, link);
+    ranges(0x0000, 0x0010, 0x00, 0x10);
+    eraseAndProgramChip();
     EXPECT_EQ(host.statuses, (QStringList{ru("Стирание PIC"), ru("PIC не стирается")}));
     const QStringList words = traceWords(chip);
     for (const char* command : {"02", "03", "18"})

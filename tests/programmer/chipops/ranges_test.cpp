@@ -1,5 +1,5 @@
-// The ranges and chip positions the operations must cope with although the
-// window's fields normally hold sensible values.
+// The ranges the operations must cope with although the hosts normally ask
+// for sensible ones.
 
 #include "programmer/chipops/operationsteps.h"
 #include "testoperationhost.h"
@@ -8,42 +8,33 @@ namespace {
 
 struct RangeCase {
     const char* name;
-    const char* begin;
-    const char* end;
-    int chipCells;
+    std::optional<AddressRange> asked;
+    int cells;
     std::optional<AddressRange> expected;
 };
 
 void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
 
-class ProgrammingRanges : public ::testing::TestWithParam<RangeCase>
+class RangesInsideTheChip : public ::testing::TestWithParam<RangeCase>
 {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Fields, ProgrammingRanges,
-    ::testing::Values(RangeCase{"Ordinary", "0010", "03FE", 1024, AddressRange{0x10, 0x3FE}},
-                      RangeCase{"StartEqualsEnd", "0000", "0000", 1024, AddressRange{0, 0}},
-                      RangeCase{"StartEqualsEndAtTheLastWord", "03FF", "03FF", 1024, AddressRange{0x3FF, 0x3FF}},
-                      RangeCase{"StartAboveEnd", "0200", "0100", 1024, std::nullopt},
-                      RangeCase{"UnfilledStart", "_000", "03FE", 1024, std::nullopt},
-                      RangeCase{"UnfilledEnd", "0000", "_3FE", 1024, std::nullopt},
-                      RangeCase{"UnfilledLastPlace", "0000", "03F_", 1024, AddressRange{0, 0x3EF}},
-                      RangeCase{"EndBeyondTheChip", "0000", "07FF", 1024, AddressRange{0, 0x3FF}},
-                      RangeCase{"EndBeyondTheImage", "0000", "FFFF", 8192, AddressRange{0, 0x1FFF}},
-                      RangeCase{"StartBeyondTheChip", "0400", "07FF", 1024, std::nullopt}),
+    Requests, RangesInsideTheChip,
+    ::testing::Values(RangeCase{"Ordinary", AddressRange{0x10, 0x3FE}, 1024, AddressRange{0x10, 0x3FE}},
+                      RangeCase{"OneWord", AddressRange{0, 0}, 1024, AddressRange{0, 0}},
+                      RangeCase{"TheLastWord", AddressRange{0x3FF, 0x3FF}, 1024, AddressRange{0x3FF, 0x3FF}},
+                      RangeCase{"None", std::nullopt, 1024, std::nullopt},
+                      RangeCase{"FirstAboveLast", AddressRange{0x200, 0x100}, 1024, std::nullopt},
+                      RangeCase{"EndBeyondTheChip", AddressRange{0, 0x7FF}, 1024, AddressRange{0, 0x3FF}},
+                      RangeCase{"StartBeyondTheChip", AddressRange{0x400, 0x7FF}, 1024, std::nullopt},
+                      RangeCase{"NegativeStart", AddressRange{-1, 0x10}, 1024, std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_P(ProgrammingRanges, StayInsideTheChipAndTheImage)
+TEST_P(RangesInsideTheChip, StayInsideItsMemory)
 {
     const RangeCase& c = GetParam();
-    const std::optional<AddressRange> range =
-        ProgrammingRange(QString::fromLatin1(c.begin), QString::fromLatin1(c.end), c.chipCells, 8192);
-    ASSERT_EQ(range.has_value(), c.expected.has_value());
-    if (range) {
-        EXPECT_EQ(range->start, c.expected->start);
-        EXPECT_EQ(range->end, c.expected->end);
-    }
+    EXPECT_EQ(RangeInside(c.asked, c.cells), c.expected);
 }
 
 // One word or byte: start equal to end. Its neighbours in the image hold
@@ -71,24 +62,21 @@ TEST_P(OneUnitRanges, ProgramAndVerifyThatOneUnit)
 {
     const OneUnitCase& c = GetParam();
     constexpr int kPic16f628a = 3;  // 2048 words, 128 EEPROM bytes
-    const QString at = c.eeprom ? ByteToHex(std::uint8_t(c.address)) : WordToHex(std::uint32_t(c.address), 4);
     for (int unit = 0; unit < (c.eeprom ? 128 : 2048); ++unit) {
         if (c.eeprom)
             host.memory.SetEepromCell(unit, unit == c.address ? QStringLiteral("55") : QStringLiteral("11"));
         else
             host.memory.SetFlashCell(unit, unit == c.address ? QStringLiteral("2805") : QStringLiteral("1111"));
     }
-    host.pgmFL = !c.eeprom;
-    host.pgmEE = c.eeprom;
-    host.pgmID = host.pgmCfg = false;
-    (c.eeprom ? host.begEE : host.begFL) = at;
-    (c.eeprom ? host.endEE : host.endFL) = at;
+    program.flash = c.eeprom ? std::nullopt : Range(c.address, c.address);
+    program.eeprom = c.eeprom ? Range(c.address, c.address) : std::nullopt;
+    program.ids = program.config = false;
 
-    for (auto operation : {ProgramChip, EraseAndProgramChip}) {
+    for (auto operation : {&ChipOpsTest::programChip, &ChipOpsTest::eraseAndProgramChip}) {
         VirtualChip& chip = use(kPic16f628a);
         chip.restoreFactoryState();
         host.statuses.clear();
-        operation(host, link);
+        (this->*operation)();
         EXPECT_EQ(host.statuses.last(), ru("Программа - в PIC`e"));
         for (int unit = 0; unit < (c.eeprom ? 128 : 2048); ++unit) {
             const int held = c.eeprom ? chip.eepromByte(unit) : chip.programWord(unit);
@@ -111,24 +99,22 @@ TEST_F(ChipOpsTest, ProgrammingEndBeyondTheChipLeavesItsLowWordsAlone)
     chip.restoreFactoryState();
     host.memory.SetFlashCell(0, QStringLiteral("2805"));
     host.memory.SetFlashCell(0x3FF, QStringLiteral("3480"));
-    host.begFL = QStringLiteral("0000");
-    host.endFL = QStringLiteral("07FF");
-    host.pgmEE = host.pgmID = host.pgmCfg = false;
-    ProgramChip(host, link);
+    program.flash = AddressRange{0, 0x7FF};
+    onlyFlash();
+    programChip();
     EXPECT_EQ(chip.programWord(0), 0x2805);
     EXPECT_EQ(chip.traceText().split(' ').count("04"), 1024 + 1);
     EXPECT_EQ(host.statuses.last(), ru("Программа - в PIC`e"));
 }
 
-// A chip-type box without a list position (never the window's case: it
-// keeps the last chosen chip) names no erase sequence and no cycle.
-TEST_F(ChipOpsTest, OperationsThatNeedTheChipTypeDoNothingWithoutOne)
+// A request without a chip (never a host's case) names no sequence and no cycle.
+TEST_F(ChipOpsTest, OperationsDoNothingWithoutAChip)
 {
     VirtualChip& chip = use(5);
-    host.position = -1;
-    EraseChip(host, link);
-    ProgramChip(host, link);
-    EraseAndProgramChip(host, link);
+    host.chipInForce = nullptr;
+    programChip();
+    eraseAndProgramChip();
+    readChip();
     EXPECT_EQ(chip.traceText(), "");
     EXPECT_TRUE(host.statuses.isEmpty());
     EXPECT_FALSE(link.ChipBusy());

@@ -38,7 +38,7 @@ protected:
 TEST_F(ReadChipTest, DefaultsReadFlashConfigurationAreaAndEeprom)
 {
     host.abort = true;  // Esc pressed while idle does not stop the next read
-    ReadChip(host, link);
+    readChip();
 
     EXPECT_EQ(host.statuses, (QStringList{ru("Чтение Flash"), ru("Чтение EEprom"), ru("PIC считан")}));
     EXPECT_EQ(count("04"), 1024 + 8);
@@ -75,8 +75,8 @@ TEST_F(ReadChipTest, DefaultsReadFlashConfigurationAreaAndEeprom)
 
 TEST_F(ReadChipTest, FlashBoxClearReadsConfigurationAreaAndEepromOnly)
 {
-    host.rdFL = false;
-    ReadChip(host, link);
+    read.flashLast.reset();
+    readChip();
     EXPECT_EQ(host.statuses, (QStringList{ru("Чтение EEprom"), ru("PIC считан")}));
     EXPECT_EQ(count("04"), 8);
     EXPECT_EQ(host.memory.FlashCell(0), "3FFF");
@@ -86,8 +86,8 @@ TEST_F(ReadChipTest, FlashBoxClearReadsConfigurationAreaAndEepromOnly)
 
 TEST_F(ReadChipTest, EepromBoxClearLeavesTheEepromAlone)
 {
-    host.rdEE = false;
-    ReadChip(host, link);
+    read.eepromLast.reset();
+    readChip();
     EXPECT_EQ(host.statuses, (QStringList{ru("Чтение Flash"), ru("PIC считан")}));
     EXPECT_EQ(count("05"), 0);
     EXPECT_EQ(count("on"), 1) << "no restart for the EEPROM";
@@ -100,7 +100,7 @@ TEST_F(ReadChipTest, EscDuringTheFlashKeepsTheWordsReadAndSkipsTheRest)
     host.memory.SetFlashCell(0x3FE, QStringLiteral("1111"));
     host.memory.SetConfigCell(7, QStringLiteral("2222"));
     pressEscAfter(ru("Чтение Flash"), 5);  // after word 4
-    ReadChip(host, link);
+    readChip();
 
     EXPECT_EQ(host.statuses.last(), ru("Чтение Flash прервано"));
     EXPECT_EQ(host.memory.FlashCell(0), "2805");
@@ -117,7 +117,7 @@ TEST_F(ReadChipTest, EscDuringTheEepromKeepsFlashAndConfigurationComplete)
 {
     host.memory.SetEepromCell(0x7F, QStringLiteral("77"));
     pressEscAfter(ru("Чтение EEprom"), 0x11);  // after byte 0x10
-    ReadChip(host, link);
+    readChip();
 
     EXPECT_EQ(host.statuses.last(), ru("Чтение EEprom прервано"));
     EXPECT_EQ(host.memory.FlashCell(0x3FE), "0123");
@@ -132,33 +132,22 @@ TEST_F(ReadChipTest, EscDuringTheEepromKeepsFlashAndConfigurationComplete)
 // the image's last cell and stores nothing beyond it.
 TEST_F(ReadChipTest, OneWordReadShowsAFullBar)
 {
-    host.endRdFL = QStringLiteral("0000");
-    host.endRdEE = QStringLiteral("00");
-    ReadChip(host, link);
+    read.flashLast = 0;
+    read.eepromLast = 0;
+    readChip();
     EXPECT_EQ(count("04"), 1 + 8);
     EXPECT_EQ(count("05"), 1);
     EXPECT_EQ(host.progressValues, (QList<int>{0, 100, 0, 100}));
     EXPECT_EQ(host.statuses.last(), ru("PIC считан"));
 }
 
-TEST_F(ReadChipTest, LimitWithAnUnfilledPlaceSkipsThatMemory)
-{
-    host.endRdFL = QStringLiteral("_3FF");
-    host.endRdEE = QStringLiteral("_F");
-    ReadChip(host, link);
-    EXPECT_EQ(count("04"), 8);
-    EXPECT_EQ(count("05"), 0);
-    EXPECT_EQ(host.memory.ConfigCell(7), "31A4");
-    EXPECT_EQ(host.statuses, (QStringList{ru("Чтение Flash"), ru("Чтение EEprom"), ru("PIC считан")}));
-}
-
 TEST_F(ChipOpsTest, ReadLimitBeyondTheImageStopsAtTheImagesLastCell)
 {
     VirtualChip& chip = use(0);  // 8192 words
     chip.setProgramWord(0x1FFF, 0x0777);
-    host.endRdFL = QStringLiteral("FFFF");
-    host.rdEE = false;
-    ReadChip(host, link);
+    read.flashLast = 0xFFFF;
+    read.eepromLast.reset();
+    readChip();
     EXPECT_EQ(chip.traceText().split(' ').count("04"), 8192 + 8);
     EXPECT_EQ(host.memory.FlashCell(0x1FFF), "0777");
     EXPECT_EQ(host.progressValues.last(), 100);
@@ -169,9 +158,9 @@ TEST_F(ChipOpsTest, ReadBeyondTheChipsMemoryShowsTheChipsWrappedWords)
 {
     VirtualChip& chip = use(5);  // 1024 words
     chip.setProgramWord(0, 0x2805);
-    host.endRdFL = QStringLiteral("0400");
-    host.rdEE = false;
-    ReadChip(host, link);
+    read.flashLast = 0x400;
+    read.eepromLast.reset();
+    readChip();
     EXPECT_EQ(host.memory.FlashCell(0x400), "2805");
 }
 

@@ -32,16 +32,8 @@ struct TestOperationHost : OperationHost {
     QString delay = QStringLiteral("20");
     QStringList statuses;  // every text written to the status line, in order
     QList<ChipOutcome> outcomes;  // every outcome shown, in order
-    int position = 5;
+    const ChipType* chipInForce = &DefaultChip();
 
-    // settings
-    bool rdFL = true, rdEE = true;
-    QString endRdFL = QStringLiteral("03FF"), endRdEE = QStringLiteral("7F");
-    bool pgmFL = true, pgmEE = true, pgmID = true, pgmCfg = true;
-    QString begFL = QStringLiteral("0000"), endFL = QStringLiteral("0000");
-    QString begEE = QStringLiteral("00"), endEE = QStringLiteral("00");
-    QString mode = QStringLiteral("Pgm");
-    ChipDescription description;
     MemoryImage memory;
 
     // shown
@@ -54,7 +46,7 @@ struct TestOperationHost : OperationHost {
     OriginColour idOrigin = OriginColour::Black, calibrationOrigin = OriginColour::Black;
     QString calibrationText = QStringLiteral("80");
     int bandGapChoice = -1;
-    int selectedChip = -1;
+    const ChipType* selectedChip = nullptr;
     QString chipBoxText;
     int showConfigWordCalls = 0;
 
@@ -67,16 +59,8 @@ struct TestOperationHost : OperationHost {
     // Runs on every ProcessMessages: what the user does while the operation runs.
     std::function<void()> duringOperation;
 
-    explicit TestOperationHost(int chipPosition = 5) { applyChip(chipPosition); }
-
-    // The catalogue entry of a list position becomes the chip in force.
-    void applyChip(int chipPosition)
-    {
-        position = chipPosition;
-        const auto family = FamilyForPosition(chipPosition);
-        if (family)
-            ParseFamilyText(FamilyTextLines(*family), description);
-    }
+    // A row of the chip table becomes the chip in force.
+    void applyChip(const ChipType& chip) { chipInForce = &chip; }
 
     QString portName() const override { return port; }
     QString delayText() const override { return delay; }
@@ -89,22 +73,7 @@ struct TestOperationHost : OperationHost {
         if (const std::optional<QString> text = OutcomeStatusText(outcome))
             statuses << *text;
     }
-    int chipTypePosition() const override { return position; }
 
-    bool readFlashChecked() const override { return rdFL; }
-    QString readFlashEndText() const override { return endRdFL; }
-    bool readEepromChecked() const override { return rdEE; }
-    QString readEepromEndText() const override { return endRdEE; }
-    bool programFlashChecked() const override { return pgmFL; }
-    QString programFlashBeginText() const override { return begFL; }
-    QString programFlashEndText() const override { return endFL; }
-    bool programEepromChecked() const override { return pgmEE; }
-    QString programEepromBeginText() const override { return begEE; }
-    QString programEepromEndText() const override { return endEE; }
-    bool programIdChecked() const override { return pgmID; }
-    bool programConfigChecked() const override { return pgmCfg; }
-    QString modeCaption() const override { return mode; }
-    const ChipDescription& chip() const override { return description; }
     MemoryImage& image() override { return memory; }
 
     void setProgressVisible(bool visible) override
@@ -124,10 +93,10 @@ struct TestOperationHost : OperationHost {
     void setCalibrationOrigin(OriginColour colour) override { calibrationOrigin = colour; }
     void setCalibrationText(const QString& text) override { calibrationText = text; }
     void selectBandGap(int choice) override { bandGapChoice = choice; }
-    void selectChip(int chipPosition) override
+    void selectChip(const ChipType& chip) override
     {
-        selectedChip = chipPosition;
-        applyChip(chipPosition);
+        selectedChip = &chip;
+        applyChip(chip);
         ++showConfigWordCalls;
     }
     void setChipBoxText(const QString& text) override { chipBoxText = text; }
@@ -157,21 +126,66 @@ struct TestOperationHost : OperationHost {
     }
 };
 
+// A range for a request; first above last is none, as an empty range.
+inline std::optional<AddressRange> Range(int first, int last)
+{
+    if (first > last)
+        return std::nullopt;
+    return AddressRange{first, last};
+}
+
 class ChipOpsTest : public ::testing::Test
 {
 protected:
     TestOperationHost host;
     VirtualAdapter adapter;
     ProgrammingLink link{host, adapter};
+    // The requests the operations get (their chip: the chip in force), by
+    // default the window's at start-up: Flash and EEPROM word 0, ID words
+    // and configuration word; the read of 1024 words and 128 bytes.
+    ProgramRequest program{nullptr, AddressRange{0, 0}, AddressRange{0, 0}, true, true, ProgrammingMode::Pgm, {}};
+    ReadRequest read{nullptr, 0x3FF, 0x7F};
 
-    // The chip of a list position in force and in the socket, traced.
-    VirtualChip& use(int position)
+public:
+    // Each operation with its request.
+    ChipOutcome identifyChip() { return IdentifyChip(host, link); }
+    ChipOutcome programChip()
     {
-        host.applyChip(position);
-        VirtualChip& chip = adapter.chip(position);
+        program.chip = host.chipInForce;
+        return ProgramChip(host, link, program);
+    }
+    ChipOutcome eraseAndProgramChip()
+    {
+        program.chip = host.chipInForce;
+        return EraseAndProgramChip(host, link, program);
+    }
+    ChipOutcome readChip()
+    {
+        read.chip = host.chipInForce;
+        return ReadChip(host, link, read);
+    }
+    ChipOutcome eraseChip() { return EraseChip(host, link, *host.chipInForce); }
+
+protected:
+    // Only the Flash range: no EEPROM, no ID words, no configuration word.
+    void onlyFlash()
+    {
+        program.eeprom.reset();
+        program.ids = false;
+        program.config = false;
+    }
+
+    ChipOpsTest() { adapter.setSocketChooser([this] { return QString::fromLatin1(host.chipInForce->name); }); }
+
+    // The chip of a name (or a place in the chip table) in force and in the socket, traced.
+    VirtualChip& use(const QString& name)
+    {
+        host.applyChip(ChipNamed(name));
+        VirtualChip& chip = adapter.chip(name);
         chip.startTrace();
         return chip;
     }
+    VirtualChip& use(int row) { return use(QString::fromLatin1(Chips()[std::size_t(row)].name)); }
 
     // The trace from the first command after the connection's power-up.
     QString traceOf(const VirtualChip& chip) const { return chip.traceText(); }

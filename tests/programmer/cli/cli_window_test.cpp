@@ -47,7 +47,7 @@ TEST_P(WindowAndCommandLine, GiveTheSameReadFile)
 {
     const SameFileCase& chipCase = GetParam();
     writeState([&chipCase](VirtualAdapter& adapter) {
-        VirtualChip& chip = adapter.chip(chipCase.position);
+        VirtualChip& chip = adapter.chip(ChipName(chipCase.position));
         for (int w = 0; w < chip.type().flashWords; w += 7)
             chip.setProgramWord(w, quint16((w * 131 + 5) & 0x3FFF));
         for (int b = 0; b < chip.type().eepromBytes; b += 3)

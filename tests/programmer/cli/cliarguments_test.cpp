@@ -63,7 +63,7 @@ TEST(CommandLine, TakesShortOptionsClustersAndTheEndOfOptions)
     EXPECT_TRUE(parse.request->yes);
     EXPECT_TRUE(parse.request->force);
     EXPECT_EQ(parse.request->port, QStringLiteral("sim"));
-    EXPECT_EQ(parse.request->chipPosition, std::optional<int>(kPic16f628));
+    EXPECT_EQ(parse.request->chip, &ChipNamed("pic16f628"));
     EXPECT_EQ(parse.request->file, QStringLiteral("-"));
 
     const CliParse dashFile = ParseCliArguments({"verify", "--", "--port"});
@@ -81,13 +81,13 @@ TEST(CommandLine, TakesTheWindowsDefaultsAndBothOptionSpellings)
     const CliRequest& request = *parse.request;
     EXPECT_EQ(request.port, QStringLiteral("com1"));
     EXPECT_EQ(request.delay, QStringLiteral("20"));
-    EXPECT_EQ(request.chipPosition, std::optional<int>(kPic16f628));
+    EXPECT_EQ(request.chip, &ChipNamed("pic16f628"));
     EXPECT_EQ(request.flashRange->first, 0x10);
     EXPECT_EQ(request.flashRange->last, 0x3F);
     EXPECT_FALSE(request.mode.has_value()) << "the mode button keeps its caption unless asked";
 
     EXPECT_TRUE(ParseCliArguments({"identify", "--help"}).help);
-    EXPECT_FALSE(ParseCliArguments({"read", "a.hex", "--chip", "auto"}).request->chipPosition.has_value());
+    EXPECT_EQ(ParseCliArguments({"read", "a.hex", "--chip", "auto"}).request->chip, nullptr);
 }
 
 // A port seam that only counts whether anything opened it.

@@ -52,6 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "orsenk-cli: the file holds no configuration word: the chip's is left as it was"},
         CalibrationCase{"EraseProgramKeepsBoth", {"erase-program", "in.hex"}, FileWith(0x34AA), 0, kOwnCalibration,
                         0x11A4, ""},
+        // The erase takes both with it; they go back as a step of the erase,
+        // whatever the options leave out of the programming.
+        CalibrationCase{"EraseProgramWithoutFlashKeepsBoth", {"erase-program", "in.hex", "--no-flash"},
+                        FileWith(std::nullopt), 0, kOwnCalibration, 0x11A4, ""},
         CalibrationCase{"EraseProgramWithoutAConfigurationWord", {"erase-program", "in.hex"},
                         FileWith(std::nullopt, false), 0, kOwnCalibration, kOwnConfigWord,
                         "orsenk-cli: the file holds no configuration word: it is left erased, the band-gap bits kept"},
@@ -69,7 +73,7 @@ TEST_P(Calibration, KeepsTheChipsOwnUnlessAsked)
 {
     const CalibrationCase& c = GetParam();
     writeState([](VirtualAdapter& adapter) {
-        adapter.chip(kPic12f675).setFactoryCalibration(kOwnCalibration, kOwnBandGap);
+        adapter.chip(ChipName(kPic12f675)).setFactoryCalibration(kOwnCalibration, kOwnBandGap);
     });
     writeFile(QStringLiteral("in.hex"), c.file);
     QStringList arguments = c.arguments;
@@ -85,15 +89,15 @@ TEST_P(Calibration, KeepsTheChipsOwnUnlessAsked)
     }
     VirtualAdapter after;
     loadState(after);
-    EXPECT_EQ(after.chip(kPic12f675).programWord(0x3FF), c.calibrationAfter);
-    EXPECT_EQ(after.chip(kPic12f675).configurationWord(), c.configAfter);
+    EXPECT_EQ(after.chip(ChipName(kPic12f675)).programWord(0x3FF), c.calibrationAfter);
+    EXPECT_EQ(after.chip(ChipName(kPic12f675)).configurationWord(), c.configAfter);
 }
 
 // A backup holds the chip's own calibration word, and verifies against it.
 TEST_F(CliFixture, ReadTakesTheCalibrationWordIntoTheBackup)
 {
     writeState([](VirtualAdapter& adapter) {
-        adapter.chip(kPic12f675).setFactoryCalibration(kOwnCalibration, kOwnBandGap);
+        adapter.chip(ChipName(kPic12f675)).setFactoryCalibration(kOwnCalibration, kOwnBandGap);
     });
     ASSERT_EQ(runCli(QStringList{QStringLiteral("read"), path(QStringLiteral("backup.hex"))} + simArguments()).exitCode, 0);
     const QByteArray backup = readFile(QStringLiteral("backup.hex"));
@@ -110,7 +114,7 @@ TEST_F(CliFixture, IdWordsNotInTheFileAreLeftAlone)
 {
     writeState([](VirtualAdapter& adapter) {
         for (int n = 0; n < 4; ++n)
-            adapter.chip(kPic16f628a).setConfigAreaWord(n, quint16(0x0A + n));
+            adapter.chip(ChipName(kPic16f628a)).setConfigAreaWord(n, quint16(0x0A + n));
     });
     // ID word 0x2001 only.
     writeFile(QStringLiteral("in.hex"), HexRecord(0x4002, WordBytes({0x0007})) + ":00000001FF\n");
@@ -120,9 +124,9 @@ TEST_F(CliFixture, IdWordsNotInTheFileAreLeftAlone)
     EXPECT_EQ(verify.exitCode, 0) << verify.err.toStdString();
     VirtualAdapter after;
     loadState(after);
-    EXPECT_EQ(after.chip(kPic16f628a).configAreaWord(0), 0x0A);
-    EXPECT_EQ(after.chip(kPic16f628a).configAreaWord(1), 0x07);
-    EXPECT_EQ(after.chip(kPic16f628a).configAreaWord(2), 0x0C);
+    EXPECT_EQ(after.chip(ChipName(kPic16f628a)).configAreaWord(0), 0x0A);
+    EXPECT_EQ(after.chip(ChipName(kPic16f628a)).configAreaWord(1), 0x07);
+    EXPECT_EQ(after.chip(ChipName(kPic16f628a)).configAreaWord(2), 0x0C);
 }
 
 } // namespace

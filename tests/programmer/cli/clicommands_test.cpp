@@ -24,7 +24,7 @@ void Nothing(VirtualAdapter&) {}
 
 void ProgrammedWithSmallFile(VirtualAdapter& adapter)
 {
-    VirtualChip& chip = adapter.chip(kPic12f675);
+    VirtualChip& chip = adapter.chip(ChipName(kPic12f675));
     chip.setProgramWord(0, 0x2805);
     chip.setProgramWord(1, 0x0000);
     chip.setEepromByte(0, 0x55);
@@ -35,8 +35,8 @@ void ProgrammedWithSmallFile(VirtualAdapter& adapter)
 // A pic16f628a holding data outside the one-unit files below.
 void Pic16f628aWithData(VirtualAdapter& adapter)
 {
-    adapter.chip(kPic16f628a).setProgramWord(0x001, 0x0123);
-    adapter.chip(kPic16f628a).setEepromByte(0x00, 0x12);
+    adapter.chip(ChipName(kPic16f628a)).setProgramWord(0x001, 0x0123);
+    adapter.chip(ChipName(kPic16f628a)).setEepromByte(0x00, 0x12);
 }
 
 // Checks that the pic16f628a holds Pic16f628aWithData plus one changed unit.
@@ -45,12 +45,12 @@ std::function<void(VirtualAdapter&)> OnlyChanged(bool eeprom, int unit, int valu
     return [=](VirtualAdapter& adapter) {
         VirtualAdapter expected;
         Pic16f628aWithData(expected);
-        VirtualChip& want = expected.chip(kPic16f628a);
+        VirtualChip& want = expected.chip(ChipName(kPic16f628a));
         if (eeprom)
             want.setEepromByte(unit, quint8(value));
         else
             want.setProgramWord(unit, quint16(value));
-        VirtualChip& chip = adapter.chip(kPic16f628a);
+        VirtualChip& chip = adapter.chip(ChipName(kPic16f628a));
         for (int w = 0; w < 2048; ++w)
             ASSERT_EQ(chip.programWord(w), want.programWord(w)) << "Flash word " << w;
         for (int b = 0; b < 128; ++b)
@@ -70,6 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"IdentifyNamesTheChipAsTheWindowDoes", Nothing,
                     {"identify", "--chip", "pic12f629", "--sim-chip", "pic12f675"}, 0,
                     {ru("Тип PIC считан")}, "pic12f675 id=0FC0 rev=04 cfg=21FF\n", Nothing},
+        CommandCase{"IdentifyFindsANewChipOfTheTable", Nothing,
+                    {"identify", "--chip", "auto", "--sim-chip", "pic16f874a"}, 0,
+                    {ru("Тип PIC считан")}, "pic16f874a id=0E60 rev=05 cfg=3FFF\n", Nothing},
+        CommandCase{"ProgramANewChipOfTheTable", Nothing,
+                    {"program", "small.hex", "--chip", "pic16f873a", "--sim-chip", "pic16f873a", "--mode", "ErsPgm"}, 0,
+                    {ru("Программа - в PIC`e")}, "",
+                    [](VirtualAdapter& adapter) {
+                        VirtualChip& chip = adapter.chip(QStringLiteral("pic16f873a"));
+                        EXPECT_EQ(chip.programWord(1), 0x0000);
+                        EXPECT_EQ(chip.eepromByte(1), 0xAA);
+                        EXPECT_EQ(chip.configurationWord(), 0x31A4 | 0x1030) << "the unused bits read 1";
+                    }},
         CommandCase{"IdentifyOfAChipWithoutDeviceId", Nothing,
                     {"identify", "--chip", "auto", "--sim-chip", "pic16f84"}, 5,
                     {"orsenk-cli: no chip in the socket, or one without a device ID (every word reads 3FFF)"}, "",
@@ -79,15 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"EraseKeepsTheCalibrationWord", ProgrammedWithSmallFile, {"erase", "--yes"}, 0,
                     {ru("Стирание PIC"), ru("PIC чистый")}, "",
                     [](VirtualAdapter& adapter) {
-                        EXPECT_EQ(adapter.chip(kPic12f675).programWord(0), 0x3FFF);
-                        EXPECT_EQ(adapter.chip(kPic12f675).eepromByte(0), 0xFF);
-                        EXPECT_EQ(adapter.chip(kPic12f675).programWord(0x3FF), 0x3480);
+                        EXPECT_EQ(adapter.chip(ChipName(kPic12f675)).programWord(0), 0x3FFF);
+                        EXPECT_EQ(adapter.chip(ChipName(kPic12f675)).eepromByte(0), 0xFF);
+                        EXPECT_EQ(adapter.chip(ChipName(kPic12f675)).programWord(0x3FF), 0x3480);
                     }},
         CommandCase{"ProgramWritesTheFile", Nothing, {"program", "small.hex"}, 0,
                     {ru("Файл в программаторе"), ru("Запись Flash"), ru("Запись EEprom"), ru("Программа - в PIC`e")},
                     "",
                     [](VirtualAdapter& adapter) {
-                        VirtualChip& chip = adapter.chip(kPic12f675);
+                        VirtualChip& chip = adapter.chip(ChipName(kPic12f675));
                         EXPECT_EQ(chip.programWord(0), 0x2805);
                         EXPECT_EQ(chip.programWord(1), 0x0000);
                         EXPECT_EQ(chip.eepromByte(1), 0xAA);
@@ -96,26 +108,26 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         CommandCase{"ProgramWithoutConfigurationWord", Nothing, {"program", "small.hex", "--no-config"}, 0,
                     {ru("Программа - в PIC`e")}, "",
-                    [](VirtualAdapter& adapter) { EXPECT_EQ(adapter.chip(kPic12f675).configurationWord(), 0x21FF); }},
+                    [](VirtualAdapter& adapter) { EXPECT_EQ(adapter.chip(ChipName(kPic12f675)).configurationWord(), 0x21FF); }},
         CommandCase{"ProgrammingOnlyCycleCannotSetBits",
-                    [](VirtualAdapter& adapter) { adapter.chip(kPic16f628).setProgramWord(0, 0x0000); },
+                    [](VirtualAdapter& adapter) { adapter.chip(ChipName(kPic16f628)).setProgramWord(0, 0x0000); },
                     {"program", "small.hex", "--chip", "pic16f628", "--mode", "Pgm"}, 1,
                     {ru("Запись Flash"), ru("Ош. a0000 w2805 r0000")}, "", Nothing},
         CommandCase{"EraseProgramCycleCanSetThem",
-                    [](VirtualAdapter& adapter) { adapter.chip(kPic16f628).setProgramWord(0, 0x0000); },
+                    [](VirtualAdapter& adapter) { adapter.chip(ChipName(kPic16f628)).setProgramWord(0, 0x0000); },
                     {"program", "small.hex", "--chip", "pic16f628", "--mode", "ErsPgm"}, 0,
                     {ru("Программа - в PIC`e")}, "",
-                    [](VirtualAdapter& adapter) { EXPECT_EQ(adapter.chip(kPic16f628).programWord(0), 0x2805); }},
+                    [](VirtualAdapter& adapter) { EXPECT_EQ(adapter.chip(ChipName(kPic16f628)).programWord(0), 0x2805); }},
         CommandCase{"EraseProgramErasesFirst",
-                    [](VirtualAdapter& adapter) { adapter.chip(kPic12f675).setProgramWord(0x10, 0x1234); },
+                    [](VirtualAdapter& adapter) { adapter.chip(ChipName(kPic12f675)).setProgramWord(0x10, 0x1234); },
                     {"erase-program", "small.hex"}, 0,
                     {ru("Стирание PIC"), ru("Запись Flash"), ru("Запись EEprom"), ru("Программа - в PIC`e")}, "",
                     [](VirtualAdapter& adapter) {
-                        EXPECT_EQ(adapter.chip(kPic12f675).programWord(0x10), 0x3FFF);
-                        EXPECT_EQ(adapter.chip(kPic12f675).programWord(0), 0x2805);
+                        EXPECT_EQ(adapter.chip(ChipName(kPic12f675)).programWord(0x10), 0x3FFF);
+                        EXPECT_EQ(adapter.chip(ChipName(kPic12f675)).programWord(0), 0x2805);
                     }},
         CommandCase{"VerifyReportsEveryDifference", Nothing, {"verify", "small.hex"}, 1,
-                    {ru("PIC считан"), ru("Ош. a0000 w2805 r3FFF"), ru("Ош. a0001 w0000 r3FFF"), ru("Ош. a00 w55 rFF"),
+                    {ru("Чтение Flash"), ru("Ош. a0000 w2805 r3FFF"), ru("Ош. a0001 w0000 r3FFF"), ru("Ош. a00 w55 rFF"),
                      ru("Ош. a01 wAA rFF"), ru("Ош. a2007 w21A4 r21FF"), ru("Расхождений: 5")},
                     "", Nothing},
         CommandCase{"VerifyAsJson", ProgrammedWithSmallFile, {"verify", "small.hex", "--format", "json", "--no-eeprom"}, 0,
@@ -129,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                     R"("match":false,"revision":"04"})" "\n",
                     Nothing},
         CommandCase{"VerifyOfAProgrammedChip", ProgrammedWithSmallFile, {"verify", "small.hex"}, 0,
-                    {ru("PIC считан"), ru("Проверено: PIC совпадает с файлом")}, "", Nothing},
-        CommandCase{"VerifyOnlyTheParts", [](VirtualAdapter& adapter) { adapter.chip(kPic12f675).setProgramWord(0, 0x2805); },
+                    {ru("Чтение Flash"), ru("Чтение EEprom"), ru("Проверено: PIC совпадает с файлом")}, "", Nothing},
+        CommandCase{"VerifyOnlyTheParts", [](VirtualAdapter& adapter) { adapter.chip(ChipName(kPic12f675)).setProgramWord(0, 0x2805); },
                     {"verify", "small.hex", "--flash-range", "0000:0001", "--no-eeprom", "--no-config"}, 1,
                     {ru("Ош. a0001 w0000 r3FFF"), ru("Расхождений: 1")}, "", Nothing},
         CommandCase{"ProgramOneWordAtZero", Pic16f628aWithData, {"program", "word0.hex", "--chip", "pic16f628a"}, 0,
@@ -231,7 +243,7 @@ TEST_F(CliFixture, ProgramReadAndVerifyRoundTripThroughTheStateFile)
 
 TEST_F(CliFixture, ReadWritesOnlyWhatItRead)
 {
-    writeState([](VirtualAdapter& adapter) { adapter.chip(kPic16f84).setProgramWord(0x10, 0x2805); });
+    writeState([](VirtualAdapter& adapter) { adapter.chip(ChipName(kPic16f84)).setProgramWord(0x10, 0x2805); });
     const CliRun run = runCli(QStringList{QStringLiteral("read"), path(QStringLiteral("part.hex")),
                                           QStringLiteral("--chip"), QStringLiteral("pic16f84"),
                                           QStringLiteral("--flash-range"), QStringLiteral("10:1F"),
@@ -247,7 +259,7 @@ TEST_F(CliFixture, ReadWritesOnlyWhatItRead)
 
 TEST_F(CliFixture, ReadOfOneWordWritesOneRecord)
 {
-    writeState([](VirtualAdapter& adapter) { adapter.chip(kPic16f84).setProgramWord(0x5, 0x2805); });
+    writeState([](VirtualAdapter& adapter) { adapter.chip(ChipName(kPic16f84)).setProgramWord(0x5, 0x2805); });
     const CliRun run = runCli(QStringList{QStringLiteral("read"), path(QStringLiteral("one.hex")),
                                           QStringLiteral("--chip"), QStringLiteral("pic16f84"),
                                           QStringLiteral("--flash-range"), QStringLiteral("5:5"),

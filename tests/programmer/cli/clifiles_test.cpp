@@ -42,7 +42,7 @@ TEST_P(CliFileFaults, EndWithStatus2AndOneLineAndLeaveTheTarget)
 {
     const FileFault& c = GetParam();
     VirtualAdapter chips;
-    chips.chip(kPic12f675).setProgramWord(0, 0x2805);
+    chips.chip(ChipName(kPic12f675)).setProgramWord(0, 0x2805);
     const QByteArray oldState = SaveVirtualAdapterState(chips);
     const QByteArray oldOutput = ":00000001FF\r\n";
     const FaultyTarget faulty(c.fault, dir.path(), c.file == Written::ReadOutput ? "out.hex" : "state.txt",
@@ -87,6 +87,52 @@ TEST_P(CliFileFaults, EndWithStatus2AndOneLineAndLeaveTheTarget)
     if (c.fault == SaveFault::DeviceNode) {
         EXPECT_TRUE(IsCharacterDevice(target));
     }
+}
+
+// Two runs on one --sim-state file: the second waits for the first, and the
+// chips end up with what both wrote.
+TEST_F(RunningCliFixture, TwoRunsOnOneStateFileKeepWhatEachWrote)
+{
+    // The first run programs for some five seconds: long past the second's start.
+    QByteArray first;
+    for (int w = 0; w < 0x400; w += 8)
+        first += HexRecord(2 * w, WordBytes(QList<int>(8, 0x2800)));
+    writeFile(QStringLiteral("first.hex"), first + ":00000001FF\n");
+    writeFile(QStringLiteral("second.hex"), HexRecord(2 * 0x500, WordBytes({0x2805})) + ":00000001FF\n");
+    const QStringList chip{QStringLiteral("--chip"), QStringLiteral("pic16f628a")};
+    QProcess firstRun;
+    firstRun.setReadChannel(QProcess::StandardError);
+    ASSERT_TRUE(startCli(firstRun, QStringList{QStringLiteral("program"), path(QStringLiteral("first.hex"))} + chip
+                                       + simArguments()));
+    ASSERT_TRUE(waitForLine(firstRun, IsProgressLine)) << "the first run holds the file";
+    QProcess secondRun;
+    secondRun.setReadChannel(QProcess::StandardError);
+    ASSERT_TRUE(startCli(secondRun, QStringList{QStringLiteral("program"), path(QStringLiteral("second.hex"))} + chip
+                                        + simArguments()));
+
+    const CliRun firstEnded = finish(firstRun);
+    const CliRun secondEnded = finish(secondRun);
+    EXPECT_EQ(firstEnded.exitCode, kExitSuccess) << firstEnded.err.toStdString();
+    EXPECT_EQ(secondEnded.exitCode, kExitSuccess) << secondEnded.err.toStdString();
+    EXPECT_TRUE(secondEnded.err.contains(QStringLiteral("is in use by another run; waiting for it")))
+        << secondEnded.err.toStdString();
+    VirtualAdapter after;
+    loadState(after);
+    EXPECT_EQ(after.chip(ChipName(kPic16f628a)).programWord(0x3FF), 0x2800) << "the first run's last word";
+    EXPECT_EQ(after.chip(ChipName(kPic16f628a)).programWord(0x500), 0x2805) << "the second run's word";
+}
+
+// read into the state file would be overwritten by the run's own save.
+TEST_F(CliFixture, ReadIntoTheStateFileIsRefused)
+{
+    writeState([](VirtualAdapter& adapter) { adapter.chip(ChipName(kPic12f675)).setProgramWord(0, 0x2805); });
+    const QByteArray state = readFile(QStringLiteral("state.txt"));
+    for (const QString& target : {statePath(), statePath() + QStringLiteral(".lock")}) {
+        const CliRun run = runCli(QStringList{QStringLiteral("read"), target} + simArguments());
+        EXPECT_EQ(run.exitCode, kExitBadArguments) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("is the --sim-state file"))) << run.err.toStdString();
+    }
+    EXPECT_EQ(readFile(QStringLiteral("state.txt")), state);
 }
 
 } // namespace

@@ -17,24 +17,9 @@ namespace {
 
 // The helpers return a result the test asserts on: a test that goes on
 // after a failed wait would signal a process that has already ended.
-class Interrupt : public CliFixture
+class Interrupt : public RunningCliFixture
 {
 protected:
-    // Waits until standard error has shown a line for which `seen` holds.
-    ::testing::AssertionResult waitForLine(QProcess& process, const std::function<bool(const QString&)>& seen)
-    {
-        for (;;) {
-            while (!process.canReadLine()) {
-                if (!process.waitForReadyRead(60000))
-                    return ::testing::AssertionFailure() << "no such line after: " << shownSoFar();
-            }
-            const QString line = QString::fromUtf8(process.readLine()).trimmed();
-            shownBefore << line;
-            if (seen(line))
-                return ::testing::AssertionSuccess();
-        }
-    }
-
     // Ctrl+C (or another signal) for the program under test and nothing
     // else. A process that has ended has no id: its processId() is 0, and
     // kill(0, ...) would interrupt the test's whole process group, ctest and
@@ -49,24 +34,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    std::string shownSoFar() const { return shownBefore.join(QLatin1Char('|')).toStdString(); }
-
-    CliRun finish(QProcess& process)
-    {
-        EXPECT_TRUE(process.waitForFinished(60000));
-        CliRun run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.err = shownBefore.join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
-
-    static bool IsProgressLine(const QString& line)
-    {
-        static const QRegularExpression progress(QStringLiteral("^\\d+% [0-9A-F]{4}$"));
-        return progress.match(line).hasMatch();
-    }
-
-    QStringList shownBefore;
 };
 
 TEST_F(Interrupt, DuringAReadStopsItAndWritesNoFile)
@@ -104,12 +71,15 @@ TEST_F(Interrupt, DuringProgrammingKeepsWhatWasWrittenAndNothingMore)
     ASSERT_TRUE(interrupt(process));
     const CliRun run = finish(process);
 
-    EXPECT_EQ(run.exitCode, kExitInterrupted) << run.err.toStdString();
+    // The chip holds part of the file: a status of its own, not "interrupted".
+    EXPECT_EQ(run.exitCode, kExitChangedIncomplete) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(ru("Запись Flash прервана\n"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("the chip was changed and not finished: stopped at Flash word ")))
+        << run.err.toStdString();
     VirtualAdapter after;
     loadState(after);
-    EXPECT_EQ(after.chip(kPic16f628a).programWord(0), 0x2800) << "the first word was written";
-    EXPECT_EQ(after.chip(kPic16f628a).programWord(0x3FF), 0x3FFF) << "the last was not";
+    EXPECT_EQ(after.chip(ChipName(kPic16f628a)).programWord(0), 0x2800) << "the first word was written";
+    EXPECT_EQ(after.chip(ChipName(kPic16f628a)).programWord(0x3FF), 0x3FFF) << "the last was not";
 }
 
 TEST_F(Interrupt, SecondOneEndsAtOnceWithoutFinishingTheCommand)

@@ -86,8 +86,8 @@ TEST_P(Refusal, EndsWithItsStatusAndFirstLineAndChangesNothing)
     const RefusalCase& refusal = GetParam();
     writeState([](VirtualAdapter& adapter) {
         for (const int position : {kPic12f675, kPic12f629, kPic16f628a}) {
-            adapter.chip(position).setProgramWord(0, kOldWord);
-            adapter.chip(position).setEepromByte(0, 0x42);
+            adapter.chip(ChipName(position)).setProgramWord(0, kOldWord);
+            adapter.chip(ChipName(position)).setEepromByte(0, 0x42);
         }
     });
     writeFile(QStringLiteral("in.hex"), refusal.file);
@@ -107,8 +107,8 @@ TEST_P(Refusal, EndsWithItsStatusAndFirstLineAndChangesNothing)
     VirtualAdapter after;
     loadState(after);
     for (const int position : {kPic12f675, kPic12f629, kPic16f628a}) {
-        EXPECT_EQ(after.chip(position).programWord(0), kOldWord);
-        EXPECT_EQ(after.chip(position).eepromByte(0), 0x42);
+        EXPECT_EQ(after.chip(ChipName(position)).programWord(0), kOldWord);
+        EXPECT_EQ(after.chip(ChipName(position)).eepromByte(0), 0x42);
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(CliFixture, ForceProgramsAChipOtherThanTheOneNamed)
         << run.err.toStdString();
     VirtualAdapter after;
     loadState(after);
-    EXPECT_EQ(after.chip(kPic12f675).programWord(0), 0x2805);
+    EXPECT_EQ(after.chip(ChipName(kPic12f675)).programWord(0), 0x2805);
 }
 
 // A chip without a device ID cannot be checked: said once, and the command goes on.

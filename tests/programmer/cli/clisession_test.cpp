@@ -29,7 +29,7 @@ protected:
     {
         const CliParse parse = ParseCliArguments(arguments + QStringList{QStringLiteral("--port"), QStringLiteral("sim")});
         EXPECT_TRUE(parse.request.has_value()) << parse.error.toStdString();
-        adapter.insertChip(parse.request->chipPosition.value_or(kPic12f675));
+        adapter.insertChip(QString::fromLatin1(parse.request->chip != nullptr ? parse.request->chip->name : "pic12f675"));
         return RunCliCommand(*parse.request, environment);
     }
 
@@ -41,7 +41,7 @@ TEST_F(Session, AChipThatWillNotEraseEndsWithStatus1)
     writeFile(QStringLiteral("small.hex"), kSmallHexFile);
     for (const QStringList& command : {QStringList{QStringLiteral("erase"), QStringLiteral("--yes")},
                                        QStringList{QStringLiteral("erase-program"), path(QStringLiteral("small.hex"))}}) {
-        VirtualChip& chip = adapter.chip(kPic16f628);
+        VirtualChip& chip = adapter.chip(ChipName(kPic16f628));
         chip.setProgramWord(0, 0x0000);
         chip.setEraseHasNoEffect(true);
         shown.clear();
@@ -75,10 +75,10 @@ TEST_P(EraseQuestion, AtATerminalIsAskedOnceTheLinkIsConfirmed)
         EXPECT_TRUE(adapter.rts()) << "asked with the target in program mode, as the window asks";
         return GetParam().answer;
     };
-    adapter.chip(kPic12f675).setProgramWord(0, 0x2805);
+    adapter.chip(ChipName(kPic12f675)).setProgramWord(0, 0x2805);
     EXPECT_EQ(run({QStringLiteral("erase")}), GetParam().exitCode);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(adapter.chip(kPic12f675).programWord(0), GetParam().wordAfter);
+    EXPECT_EQ(adapter.chip(ChipName(kPic12f675)).programWord(0), GetParam().wordAfter);
     EXPECT_FALSE(adapter.isOpen());
 }
 
@@ -112,8 +112,8 @@ TEST_P(EarlyInterrupt, WhileTheConnectionOpensLeavesTheChipUntouched)
         if (argument.endsWith(QStringLiteral(".hex")))
             argument = path(argument);
     }
-    const int position = arguments.contains(QStringLiteral("-c")) ? int(ChipTypeNames().indexOf(arguments.last())) : int(kPic12f675);
-    VirtualChip& chip = adapter.chip(position);
+    const int position = arguments.contains(QStringLiteral("-c")) ? int(ChipNames().indexOf(arguments.last())) : int(kPic12f675);
+    VirtualChip& chip = adapter.chip(ChipName(position));
     chip.setProgramWord(0, 0x1234);
     chip.setEepromByte(0, 0x42);
     int connections = 0;
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LostLinkCase{"Erase", {"erase", "--yes"}, "PIC чистый"},
                       LostLinkCase{"Program", {"program", "small.hex"}, "Программа - в PIC`e"},
                       LostLinkCase{"EraseProgram", {"erase-program", "small.hex"}, "Программа - в PIC`e"},
-                      LostLinkCase{"Verify", {"verify", "small.hex"}, "PIC считан"}),
+                      LostLinkCase{"Verify", {"verify", "small.hex"}, "Проверено: PIC совпадает с файлом"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The adapter pulled out part way: a few hundred line calls after the port opened.
@@ -187,15 +187,74 @@ TEST_P(LostLink, MidOperationEndsWithNoLinkAndStatus3)
         if (argument.endsWith(QStringLiteral(".hex")))
             argument = path(argument);
     }
-    adapter.chip(kPic12f675).startTrace();
+    adapter.chip(ChipName(kPic12f675)).startTrace();
     adapter.pullAfterCalls(300);
     EXPECT_EQ(run(arguments), kExitNoLink) << shown.toStdString();
-    const QString decoded = adapter.chip(kPic12f675).traceText();
+    const QString decoded = adapter.chip(ChipName(kPic12f675)).traceText();
     EXPECT_TRUE(adapter.pulled() && decoded.contains(QRegularExpression(QStringLiteral("^on [0-9A-F<>]"))))
         << "the adapter went during the operation: " << decoded.toStdString();
     EXPECT_EQ(lines().last(), ru("Нет связи"));
     EXPECT_FALSE(lines().contains(ru(GetParam().notShown))) << shown.toStdString();
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.hex"))));
+}
+
+// Erase-and-program of a pic12f629-family chip stopped after its erase:
+// the chip holds its own calibration word and band-gap bits whatever stops
+// it, the notes say so, and the status tells a chip left half done from one
+// never touched.
+struct EraseProgramStopCase {
+    const char* name;
+    int interruptAtWord;   // Ctrl+C once the chip holds this word of the file; -1: none
+    int pullAtWord;        // the adapter pulled once the chip holds this word; -1: none
+    int unprogrammable;    // a Flash word that will not program; -1: none
+    int exitCode;
+    const char* lastText;  // the status text among the last lines
+};
+
+class EraseProgramStop : public Session, public ::testing::WithParamInterface<EraseProgramStopCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, EraseProgramStop,
+    ::testing::Values(EraseProgramStopCase{"CtrlCAfterTheFirstWord", 0, -1, -1, kExitChangedIncomplete, "Запись Flash прервана"},
+                      EraseProgramStopCase{"CtrlCAfter63Words", 62, -1, -1, kExitChangedIncomplete, "Запись Flash прервана"},
+                      EraseProgramStopCase{"AdapterPulled", -1, 10, -1, kExitChangedIncomplete, "Нет связи, PIC не дописан"},
+                      EraseProgramStopCase{"VerifyDifference", -1, -1, 0x20, kExitMismatch, "Ош. a0020 w2820 r3FFF"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(EraseProgramStop, LeavesTheCalibrationOnTheChipAndSaysSo)
+{
+    const EraseProgramStopCase& c = GetParam();
+    VirtualChip& chip = adapter.chip(ChipName(kPic12f675));
+    chip.setFactoryCalibration(0x3455, 1);
+    chip.restoreFactoryState();
+    if (c.unprogrammable >= 0)
+        chip.setUnprogrammableAddress(c.unprogrammable);
+    QByteArray file;
+    for (int w = 0; w < 0x100; w += 8) {
+        QList<int> words;
+        for (int k = 0; k < 8; ++k)
+            words << 0x2800 + w + k;
+        file += HexRecord(2 * w, WordBytes(words));
+    }
+    writeFile(QStringLiteral("long.hex"), file + ":00000001FF\n");
+    const auto holds = [&chip](int word) { return word >= 0 && chip.programWord(word) == 0x2800 + word; };
+    environment.interrupted = [&] {
+        if (holds(c.pullAtWord) && !adapter.pulled())
+            adapter.pullAfterCalls(100);
+        return holds(c.interruptAtWord);
+    };
+
+    EXPECT_EQ(run({QStringLiteral("erase-program"), path(QStringLiteral("long.hex"))}), c.exitCode)
+        << shown.toStdString();
+    adapter.pullAfterCalls(std::nullopt);
+    EXPECT_EQ(chip.programWord(0x3FF), 0x3455);
+    EXPECT_EQ(chip.configurationWord() & 0x3000, 0x1000);
+    EXPECT_TRUE(lines().mid(lines().size() - 3).contains(ru(c.lastText))) << shown.toStdString();
+    EXPECT_TRUE(lines().contains(
+        QStringLiteral("orsenk-cli: the chip holds its calibration word 3455 and band-gap bits 01, kept through the erase")))
+        << shown.toStdString();
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 
 #include "programmer/adapter/virtualadapter.h"
 #include "programmer/adapter/virtualadapterstate.h"
+#include "programmer/catalogue/chiptable.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -22,7 +24,7 @@ inline QString ru(const char* text) { return QString::fromUtf8(text); }
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
-// Chip-type list positions.
+// Rows of the chip table, which the chip box lists in this order.
 enum ChipPosition : int {
     kPic16f876 = 0,
     kPic16f876a = 1,
@@ -32,6 +34,12 @@ enum ChipPosition : int {
     kPic12f675 = 5,
     kPic16f84 = 9,
 };
+
+// The name of a row: what --chip and the virtual adapter know the chip by.
+inline QString ChipName(int position)
+{
+    return QString::fromLatin1(Chips()[std::size_t(position)].name);
+}
 
 struct CliRun {
     int exitCode = -1;
@@ -104,6 +112,48 @@ protected:
 
     QStringList simArguments() const { return {QStringLiteral("--port"), QStringLiteral("sim"),
                                                QStringLiteral("--sim-state"), statePath()}; }
+};
+
+// orsenk-cli running while the test watches its standard error line by line.
+// The helpers return a result the test asserts on.
+class RunningCliFixture : public CliFixture
+{
+protected:
+    // Waits until standard error has shown a line for which `seen` holds.
+    ::testing::AssertionResult waitForLine(QProcess& process, const std::function<bool(const QString&)>& seen)
+    {
+        for (;;) {
+            while (!process.canReadLine()) {
+                if (!process.waitForReadyRead(60000))
+                    return ::testing::AssertionFailure() << "no such line after: " << shownSoFar();
+            }
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            shownBefore << line;
+            if (seen(line))
+                return ::testing::AssertionSuccess();
+        }
+    }
+
+    std::string shownSoFar() const { return shownBefore.join(QLatin1Char('|')).toStdString(); }
+
+    // The rest of the run; its standard error includes the lines seen so far.
+    CliRun finish(QProcess& process)
+    {
+        EXPECT_TRUE(process.waitForFinished(60000));
+        CliRun run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.err = shownBefore.join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(process.readAllStandardError());
+        shownBefore.clear();
+        return run;
+    }
+
+    static bool IsProgressLine(const QString& line)
+    {
+        static const QRegularExpression progress(QStringLiteral("^\\d+% [0-9A-F]{4}$"));
+        return progress.match(line).hasMatch();
+    }
+
+    QStringList shownBefore;
 };
 
 // One data record, checksum included.

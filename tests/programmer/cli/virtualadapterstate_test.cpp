@@ -6,8 +6,8 @@ namespace {
 QList<int> Contents(VirtualAdapter& adapter)
 {
     QList<int> all;
-    for (int position = 0; position < ChipTable::kChipTypeCount; ++position) {
-        VirtualChip& chip = adapter.chip(position);
+    for (const std::unique_ptr<VirtualChip>& each : adapter.chips()) {
+        VirtualChip& chip = *each;
         for (int a = 0; a < chip.type().flashWords; ++a)
             all << chip.programWord(a);
         for (int a = 0; a < chip.type().eepromBytes; ++a)
@@ -21,21 +21,21 @@ QList<int> Contents(VirtualAdapter& adapter)
 TEST(VirtualAdapterState, KeepsEveryChipsMemoriesAcrossASaveAndALoad)
 {
     VirtualAdapter saved;
-    saved.chip(kPic16f876).setProgramWord(0x1FFF, 0x2805);      // the last word of the largest chip
-    saved.chip(kPic16f876).setEepromByte(0xFF, 0x00);
-    saved.chip(kPic16f876).setConfigAreaWord(0, 0x0001);        // an ID word
-    saved.chip(kPic16f628).setProgramWord(0x0010, 0x0000);
-    saved.chip(kPic16f628).setConfigAreaWord(7, 0x3F62);
-    saved.chip(kPic12f675).setProgramWord(0x3FF, 0x3FFF);       // the calibration word erased
-    saved.chip(kPic12f675).setConfigAreaWord(7, 0x01FF);        // band-gap bits 00
+    saved.chip(ChipName(kPic16f876)).setProgramWord(0x1FFF, 0x2805);      // the last word of the largest chip
+    saved.chip(ChipName(kPic16f876)).setEepromByte(0xFF, 0x00);
+    saved.chip(ChipName(kPic16f876)).setConfigAreaWord(0, 0x0001);        // an ID word
+    saved.chip(ChipName(kPic16f628)).setProgramWord(0x0010, 0x0000);
+    saved.chip(ChipName(kPic16f628)).setConfigAreaWord(7, 0x3F62);
+    saved.chip(ChipName(kPic12f675)).setProgramWord(0x3FF, 0x3FFF);       // the calibration word erased
+    saved.chip(ChipName(kPic12f675)).setConfigAreaWord(7, 0x01FF);        // band-gap bits 00
 
     VirtualAdapter loaded;
-    loaded.chip(kPic16f84).setProgramWord(5, 0x1234);           // overwritten by the file's blank chip
+    loaded.chip(ChipName(kPic16f84)).setProgramWord(5, 0x1234);           // overwritten by the file's blank chip
     QString error;
     ASSERT_TRUE(LoadVirtualAdapterState(loaded, SaveVirtualAdapterState(saved), &error)) << error.toStdString();
 
     EXPECT_EQ(Contents(loaded), Contents(saved));
-    EXPECT_EQ(loaded.chip(kPic12f629).programWord(0x3FF), 0x3480) << "an untouched chip keeps its factory word";
+    EXPECT_EQ(loaded.chip(ChipName(kPic12f629)).programWord(0x3FF), 0x3480) << "an untouched chip keeps its factory word";
 }
 
 struct MalformedState {
@@ -82,12 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(MalformedStateFile, IsRefusedWithItsLineAndChangesNoChip)
 {
     VirtualAdapter adapter;
-    adapter.chip(kPic12f675).setProgramWord(0, 0x2805);
+    adapter.chip(ChipName(kPic12f675)).setProgramWord(0, 0x2805);
     QString error;
     EXPECT_FALSE(LoadVirtualAdapterState(adapter, GetParam().text, &error));
     EXPECT_TRUE(error.contains(QString::fromLatin1(GetParam().error))) << error.toStdString();
-    EXPECT_EQ(adapter.chip(kPic12f675).programWord(0), 0x2805);
-    EXPECT_EQ(adapter.chip(kPic12f675).programWord(1), 0x3FFF);
+    EXPECT_EQ(adapter.chip(ChipName(kPic12f675)).programWord(0), 0x2805);
+    EXPECT_EQ(adapter.chip(ChipName(kPic12f675)).programWord(1), 0x3FFF);
 }
 
 } // namespace

@@ -44,7 +44,7 @@ protected:
     }
 
     VirtualAdapter& adapter() { return *window->programmingLink().virtualAdapter(); }
-    VirtualChip& chip(int position) { return adapter().chip(position); }
+    VirtualChip& chip(int position) { return adapter().chip(QString::fromLatin1(ProgrammerWindow::ChipAtBoxPosition(position)->name)); }
 
     // Runs `action` once when the address field first shows `address`.
     void whenAddressShows(const QString& address, std::function<void()> action)
@@ -578,6 +578,72 @@ TEST_P(OneUnitFiles, ProgramThatUnitAndNothingElse)
         ASSERT_EQ(target.eepromByte(b), eepromBefore[std::size_t(b)]) << "EEPROM byte " << b;
 }
 
+// Erasing the editor leaves nothing to program or save: its ranges are
+// empty (start after end) and stay so when another chip is chosen, so a
+// program run right after it leaves the chip's program and data alone.
+TEST_F(ChipOpsWindowTest, AfterErasingTheEditorProgrammingLeavesTheChipsWordsAlone)
+{
+    constexpr int kPic16f628a = 3;
+    chooseChip(kPic16f628a);
+    fileToOpen = dir.filePath("blink.hex");
+    writeFile(fileToOpen, {Record(0, WordsLowFirst({0x2805, 0x0085})), Record(0x4200, {0x55, 0x00}),
+                           Record(0x400E, {0x18, 0x3F})});
+    pressAndRelease(Qt::Key_F3);
+    pressAndRelease(Qt::Key_F5);
+    ASSERT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+    VirtualChip& socket = chip(kPic16f628a);
+    ASSERT_EQ(socket.programWord(0), 0x2805);
+
+    pressAndRelease(Qt::Key_F4);
+    for (const auto& [name, text] : {std::pair{"meBegFL", "0FFF"}, std::pair{"meEndFL", "0000"},
+                                     std::pair{"meBegEE", "FF"}, std::pair{"meEndEE", "00"}})
+        EXPECT_EQ(find<MaskedHexEdit>(name)->hexText(), text) << name;
+    chooseChip(0);  // a chip of 8192 words and 256 EEPROM bytes
+    chooseChip(kPic16f628a);
+    EXPECT_EQ(window->meBegFL->hexText(), "0FFF") << "still empty";
+    EXPECT_EQ(window->meEndEE->hexText(), "00");
+    pressAndRelease(Qt::Key_F5);
+
+    EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
+    EXPECT_EQ(socket.programWord(0), 0x2805) << "the reset vector stays";
+    EXPECT_EQ(socket.programWord(1), 0x0085);
+    EXPECT_EQ(socket.eepromByte(0), 0x55);
+    fileToSave = dir.filePath("saved.hex");
+    pressAndRelease(Qt::Key_F2);
+    QFile saved(fileToSave);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3) << "the configuration record, the end record, the last line's ending";
+    EXPECT_TRUE(lines[0].startsWith(":10400000"));
+}
+
+// Erase-and-program keeps the chip's calibration as its erase's own step; a
+// stop after the erase says what the chip holds and the values kept.
+TEST_F(ChipOpsWindowTest, EraseAndProgramStoppedAfterTheEraseNamesTheCalibrationOnTheChip)
+{
+    const int pic12f675 = window->cbTipPic->findText("pic12f675");
+    chooseChip(pic12f675);
+    VirtualChip& socket = chip(pic12f675);
+    socket.setFactoryCalibration(0x3455, 1);
+    socket.restoreFactoryState();
+    for (int w = 0; w < 0x100; ++w)
+        image().SetFlashCell(w, WordToHex(std::uint32_t(0x2800 + w), 4));
+    ASSERT_EQ(window->meEndFL->hexText(), "03FE") << "OscCal clear";
+    // Esc at word 0040 of the programming (the walk to the calibration
+    // word before the erase shows the same addresses).
+    QObject::connect(window->edAdrTmp, &QLineEdit::textChanged, window.get(), [this](const QString& text) {
+        if (text == QStringLiteral("0040") && window->edText1->text() == ru("Запись Flash"))
+            pressAndRelease(Qt::Key_Escape);
+    });
+    QTest::mouseClick(find<QToolButton>("sdEraseWritePic"), Qt::LeftButton);
+
+    EXPECT_EQ(window->edText1->text(), ru("Запись Flash прервана; OscCal 3455, BG 01 в PIC`e"));
+    EXPECT_EQ(window->edText1->toolTip(), window->edText1->text());
+    EXPECT_EQ(socket.programWord(0x3FF), 0x3455);
+    EXPECT_EQ(socket.configurationWord() & 0x3000, 0x1000);
+    EXPECT_EQ(socket.programWord(0x20), 0x2820);
+}
+
 // The same address typed into both range fields is that one word.
 TEST_F(ChipOpsWindowTest, TypedRangeOfOneWordProgramsThatWord)
 {
@@ -596,6 +662,59 @@ TEST_F(ChipOpsWindowTest, TypedRangeOfOneWordProgramsThatWord)
     EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
     for (int w = 0; w < 8; ++w)
         EXPECT_EQ(chip(kPic16f628a).programWord(w), w == 5 ? 0x2805 : 0x3FFF) << w;
+}
+
+// A hot key or a toolbar button takes no focus, so a range field with an
+// unfilled place is never left: the command that needs it stops with the
+// field's message and does nothing.
+struct IncompleteFieldCase {
+    const char* name;
+    const char* field;
+    Qt::Key key;         // the hot key pressed, or
+    const char* button;  // the toolbar button clicked
+};
+
+void PrintTo(const IncompleteFieldCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandWithIncompleteField : public ChipOpsWindowTest, public ::testing::WithParamInterface<IncompleteFieldCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandWithIncompleteField,
+    ::testing::Values(IncompleteFieldCase{"SaveWithTheFlashEnd", "meEndFL", Qt::Key_F2, nullptr},
+                      IncompleteFieldCase{"SaveWithTheEepromStart", "meBegEE", Qt::Key_F2, nullptr},
+                      IncompleteFieldCase{"ProgramWithTheFlashStart", "meBegFL", Qt::Key_F5, nullptr},
+                      IncompleteFieldCase{"ReadWithTheEepromLimit", "meEndRdEE", Qt::Key_F6, nullptr},
+                      IncompleteFieldCase{"EraseAndProgramWithTheEepromEnd", "meEndEE", Qt::Key_unknown,
+                                          "sdEraseWritePic"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(CommandWithIncompleteField, StopsWithTheFieldsMessage)
+{
+    const IncompleteFieldCase& c = GetParam();
+    VirtualChip& socket = chip(5);
+    socket.startTrace();
+    fileToSave = dir.filePath("saved.hex");
+    auto* field = find<MaskedHexEdit>(c.field);
+    // Backspace in the middle of the field: that place is left unfilled.
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(field->hexText().startsWith(QLatin1Char('_'))) << field->hexText().toStdString();
+    window->edText1->setText(QStringLiteral("before"));
+
+    if (c.button != nullptr)
+        QTest::mouseClick(find<QToolButton>(c.button), Qt::LeftButton);
+    else
+        pressAndRelease(c.key);
+
+    EXPECT_EQ(invalidInputReports, 1);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(socket.traceText(), "") << "the chip is not touched";
+    EXPECT_FALSE(QFile::exists(fileToSave)) << "no file is saved";
+    EXPECT_EQ(window->edText1->text(), "before");
 }
 
 // The README's walk through orsenk on port sim, step by step, as it is
@@ -634,11 +753,16 @@ TEST_F(ChipOpsWindowTest, TheReadmeWalkThroughWorksAsWritten)
     EXPECT_EQ(window->edText1->text(), ru("PIC считан"));
     EXPECT_EQ(image().FlashCell(1), "0085");
     EXPECT_EQ(image().Origin(ImagePart::Flash), OriginColour::Blue);
-    // The erase left the Flash range at 0000..0000: the end is typed first.
-    QTest::mouseClick(window->meEndFL, Qt::LeftButton);
-    QTest::keyClick(window->meEndFL, Qt::Key_Home);
-    QTest::keyClicks(window->meEndFL, "03FE");
-    ASSERT_EQ(window->meEndFL->hexText(), "03FE");
+    // The erase left the ranges empty (start after end): the Flash range
+    // is typed first.
+    EXPECT_EQ(window->meBegFL->hexText(), "0FFF");
+    EXPECT_EQ(window->meEndFL->hexText(), "0000");
+    for (const auto& [field, text] : {std::pair{window->meBegFL, "0000"}, std::pair{window->meEndFL, "03FE"}}) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClicks(field, text);
+        ASSERT_EQ(field->hexText(), text);
+    }
     fileToSave = dir.filePath("back.hex");
     pressAndRelease(Qt::Key_F2);
     EXPECT_EQ(window->edText1->text(), ru("Программа - в файле"));
@@ -667,5 +791,6 @@ TEST_F(ChipOpsWindowTest, TheReadmeWalkThroughWorksAsWritten)
     EXPECT_FALSE(asked);
     EXPECT_EQ(window->edText1->text(), ru("Программа - в PIC`e"));
     EXPECT_EQ(socket.programWord(1), 0x0085);
+    EXPECT_EQ(socket.programWord(0x3FF), 0x3480) << "its erase keeps the calibration word too";
 }
 } // namespace

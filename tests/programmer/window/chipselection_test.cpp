@@ -52,7 +52,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ChipChoice, ::testing::Values(
     ChipCase{0, "pic16f876", "1FFF", 1024, "FL=8192", "FF", 16, "EE=256", 9, false},
     ChipCase{5, "pic12f629", "03FE", 128, "FL=1024", "7F", 8, "EE=128", 8, true},
     ChipCase{9, "pic16f84a", "03FF", 128, "FL=1024", "3F", 4, "EE=64", 4, false},
-    ChipCase{3, "pic16f628a", "07FF", 256, "FL=2048", "7F", 8, "EE=128", 8, false}),
+    ChipCase{3, "pic16f628a", "07FF", 256, "FL=2048", "7F", 8, "EE=128", 8, false},
+    // The chips after the ten of the spec: their rows alone reshape the
+    // window. The pic16f874a shares the pic16f873a's text and, as the
+    // pic12f629's family does, shows its first name.
+    ChipCase{10, "pic16f627a", "03FF", 128, "FL=1024", "7F", 8, "EE=128", 8, false},
+    ChipCase{11, "pic16f648a", "0FFF", 512, "FL=4096", "FF", 16, "EE=256", 8, false},
+    ChipCase{12, "pic16f873a", "0FFF", 512, "FL=4096", "7F", 8, "EE=128", 9, false},
+    ChipCase{13, "pic16f873a", "0FFF", 512, "FL=4096", "7F", 8, "EE=128", 9, false}),
     [](const auto& row) { return "position" + std::to_string(row.param.position); });
 
 TEST_F(ChipSelection, startsWithPic12f675Applied)
@@ -93,6 +100,12 @@ TEST_F(ChipSelection, modeButtonFollowsTheListPosition)
     EXPECT_TRUE(window->sbModeP->isEnabled());
     EXPECT_TRUE(window->sbModeP->isChecked());
     EXPECT_EQ(window->sbModeP->text(), "ErsPgm");
+
+    chooseChip(12); // the pic16f873a's mode is chosen as the pic16f876a's
+    EXPECT_TRUE(window->sbModeP->isEnabled());
+    chooseChip(10); // the pic16f627a programs as the pic16f628a: "Pgm"
+    EXPECT_FALSE(window->sbModeP->isEnabled());
+    EXPECT_EQ(window->sbModeP->text(), "Pgm");
 }
 
 TEST_F(ChipSelection, anotherChipKeepsTheConfigurationWordAndShowsIt)
@@ -153,7 +166,7 @@ TEST_F(ChipSelection, typedTextGetsNoListPositionWhenTheBoxIsLeft)
     pressAndRelease(Qt::Key_Return);
     pressAndRelease(Qt::Key_Tab);
     EXPECT_EQ(window->chipPosition(), -1);
-    EXPECT_EQ(window->operationChipPosition(), 7);
+    EXPECT_EQ(&window->chipInForce(), ProgrammerWindow::ChipAtBoxPosition(7));
     EXPECT_EQ(window->cbTipPic->currentText(), "pic12f629");
     EXPECT_EQ(window->lbSizeFL->text(), "FL=1024");
 }

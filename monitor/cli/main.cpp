@@ -1,0 +1,75 @@
+// tulvar-cli: the monitor's exchange from the command line.
+
+#include "common/standarddescriptors.h"
+#include "monitor/cli/cliinterrupt.h"
+#include "monitor/cli/tulvarcli.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+QString g_outFailure;
+
+// Writes all of `bytes` to a descriptor; errno of the failure, or 0.
+int WriteAll(int descriptor, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(descriptor, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return wrote < 0 ? errno : EIO;
+        done += wrote;
+    }
+    return 0;
+}
+
+SessionOutput::Written WriteToStandardOutput(const QByteArray& bytes)
+{
+    const int error = WriteAll(STDOUT_FILENO, bytes);
+    if (error == 0)
+        return SessionOutput::Written::Yes;
+    if (error == EPIPE) {
+        RequestTulvarInterrupt();
+        return SessionOutput::Written::ClosedPipe;
+    }
+    g_outFailure = QString::fromLocal8Bit(std::strerror(error));
+    return SessionOutput::Written::Failed;
+}
+
+// Standard error has no one to report its own failures to; a closed pipe
+// there stops the run as on standard output.
+void WriteToStandardError(const QByteArray& bytes)
+{
+    if (WriteAll(STDERR_FILENO, bytes) == EPIPE)
+        RequestTulvarInterrupt();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Before anything opens a file: a serial port must never become
+    // standard output or error.
+    EnsureStandardDescriptorsOpen();
+    QCoreApplication app(argc, argv);
+    InstallTulvarInterruptHandler();
+    TulvarCliEnvironment environment;
+    environment.writeOut = WriteToStandardOutput;
+    environment.outFailure = [] { return g_outFailure; };
+    environment.writeErr = WriteToStandardError;
+    environment.readStandardInput = []() -> std::optional<QByteArray> {
+        QFile input;
+        if (!input.open(STDIN_FILENO, QIODevice::ReadOnly))
+            return std::nullopt;
+        return input.readAll();
+    };
+    environment.interrupted = TulvarInterruptRequested;
+    environment.portDescriptor = SetTulvarInterruptPort;
+    return RunTulvarCli(QCoreApplication::arguments().mid(1), environment);
+}
