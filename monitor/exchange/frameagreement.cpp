@@ -64,7 +64,8 @@ FrameAgreement::Verdict FrameAgreement::JudgeTrial(const ReceivedFrame& frame, c
     const bool placed = m_certainForHeaders > 0;
     if (!placed && inside >= 2 && inside > m_forHeaders)
         return Verdict::Contradicts;
-    if (m_trialFrames >= kFramesToTrust && (placed || (m_forHeaders >= 2 && m_forHeaders > inside))) {
+    const bool weighed = m_trialFrames >= kFramesToTrust && m_forHeaders >= 2 && m_forHeaders > inside;
+    if ((placed && m_trialFrames >= kFramesPlaced) || weighed) {
         m_trusted = true;
         m_recent.clear();
         return Verdict::Confirmed;

@@ -19,9 +19,10 @@
 //    quiets inside frames as well, but more of them before headers; and a
 //    quiet longer than any adapter can make (CertainlyQuietBetween) is a
 //    gap between frames wherever it falls.
-// A trial of at least kFramesToTrust frames weighs the quiets: a quiet no
-// adapter can make before a header settles it; else the quiets before
-// headers must outnumber those at any one place inside the frames. Once
+// A trial weighs the quiets: a quiet no adapter can make before the header
+// of a second frame that agrees with the first settles it; else, over at
+// least kFramesToTrust frames, the quiets before headers must outnumber
+// those at any one place inside the frames. Once
 // trusted, a frame that breaks these rules ends the trust, and so do
 // quiets at one place inside the last few frames that outnumber those
 // before their headers.
@@ -35,6 +36,10 @@
 class FrameAgreement {
 public:
     static constexpr int kFramesToTrust = 3;
+    // Enough where a quiet no adapter makes came before the second header:
+    // the first was read from a search's quiet, and the second agrees with
+    // it after a gap between frames.
+    static constexpr int kFramesPlaced = 2;
     static constexpr int kLongestTrial = 12;
 
     enum class Verdict {
