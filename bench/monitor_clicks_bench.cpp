@@ -1,35 +1,46 @@
-// Clicks on tulvar's request buttons against targets as real adapters
-// deliver them, through a pseudo-terminal, measured by the target:
-//  - paced bytes: each byte reaches the PC as it crosses the line, and the
-//    target listens 4 ms after each frame;
-//  - frames in one piece, 4 ms listening after each (a pseudo-terminal, or
-//    a USB adapter that hands a frame over whole);
-//  - frames in one piece 16 ms late (a USB adapter's latency timer), with
-//    the shipped routine's 25 ms gap (a 4 ms window cannot be met 16 ms
-//    late).
-// Each at 9600 and 115200 baud, on an idle machine and with two busy
-// processes beside it. A click is a Halt, a RAM write or a Run, made
-// between two passes of the exchange at a moment unrelated to the frames,
-// as a user's click is. Figures: the clicks the target carried out exactly
-// once, and the median time from a click to its command's arrival at the
-// target, against the target's frame period (bound: 2 periods).
-// ROW=text and BAUD=rate in the environment measure only the rows that
-// match.
+// Clicks on tulvar's request buttons against targets as real adapters and
+// lines deliver them, through a pseudo-terminal, judged by the target's own
+// log of what it carried out:
+//  1. deliveries: paced bytes with a 4 ms listening gap; frames in one piece
+//     with a 4 ms gap; frames in one piece 1-16 ms late (a USB adapter's
+//     latency timer) with the shipped routine's 25 ms gap; each at 9600 and
+//     115200 baud, on an idle machine and with two busy processes on the
+//     same two cores. Figures: the clicks carried out exactly once, and the
+//     median time from a click to its command byte reaching the target,
+//     against the frame period (bound: 2 periods);
+//  2. a USB adapter 16 ms late at 9600 with the routine's 200 ms wait for a
+//     request's next byte, idle and with four busy processes on two cores:
+//     clicks carried out exactly once (goal: all), and commands carried out
+//     that nobody sent (goal: none);
+//  3. a listening gap of 4 ms behind that adapter: clicks that took effect,
+//     those told "Запрос не отправлен", and those lost without a word
+//     (goal: none);
+//  4. a line that loses, repeats and delays three bytes in a hundred each at
+//     random (seeded), at 9600 and 115200: requests shown as done that the
+//     target did not carry out (goal: none), requests told as not sent or
+//     not carried out that it did carry out (goal: none), clicks told
+//     "Запрос не отправлен", and clicks lost without a word (goal: none).
+// A click is a Halt, a RAM write or a Run in turn, made between two passes
+// of the exchange at a moment unrelated to the frames, as a user's click is,
+// each once the one before it has settled. ROW=text and BAUD=rate in the
+// environment measure only the rows that match.
 
-#include "busyprocesses.h"
 #include "summary.h"
 
 #include "monitor/exchange/exchange.h"
-#include "monitor/window/framecells.h"
 #include "monitor/link/serialmonitorlink.h"
-#include "monitor/link/virtualtargetptyserver.h"
+#include "monitor/support/busyprocesses.h"
+#include "monitor/support/clickjudge.h"
+#include "monitor/support/virtualtargetptyserver.h"
 #include "monitor/window/datagrid.h"
+#include "monitor/window/framecells.h"
 
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -39,11 +50,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kClicks = 60;
 constexpr int kFrameBytes = 9; // the window at power-up: header and 8 bytes
 constexpr auto kSettleLimit = 3s;
 
-// The frames go to one grid, as the window's cells show them.
+// The frames go to one grid, as the window's cells show them; the fate of
+// the click being made is kept.
 class GridView : public ExchangeView {
 public:
     explicit GridView(DataGrid& grid)
@@ -56,43 +67,12 @@ public:
     void LightTxLamp() override {}
     void ShowHalted() override {}
     void ShowRunning() override {}
-    void RequestSettled(const MonitorRequest&, RequestFate fate) override
-    {
-        notSent += fate == RequestFate::NotSent ? 1 : 0;
-    }
-    int notSent = 0;
+    void RequestSettled(const MonitorRequest&, RequestFate settled) override { fate = settled; }
+    std::optional<RequestFate> fate;
     Exchange exchange;
 
 private:
     FrameCells m_cells;
-};
-
-struct Delivery {
-    const char* name;
-    bool wholeFrames;
-    std::chrono::milliseconds latency;
-    std::chrono::milliseconds gap;
-};
-
-const Delivery kDeliveries[] = {
-    {"paced bytes, 4 ms gap", false, 0ms, 4ms},
-    {"frames in one piece, 4 ms gap", true, 0ms, 4ms},
-    {"frames in one piece 16 ms late, 25 ms gap", true, 16ms, 25ms},
-};
-
-struct Click {
-    std::vector<std::uint8_t> command; // as the target should carry it out
-    Clock::time_point at;
-    VirtualTarget::TimePoint targetAt;
-    // The command byte reached the target: the last time it was written,
-    // and one byte time on the line.
-    std::optional<Clock::time_point> commandArrived;
-};
-
-struct ClickFigures {
-    int exactlyOnce = 0;
-    double medianMs = 0;
-    double periodMs = 0;
 };
 
 // The serial link, noting when each request's command byte goes.
@@ -113,6 +93,10 @@ public:
         return m_link.ReadAnswerWithin(wait);
     }
     ByteTiming LastByteTiming() const override { return m_link.LastByteTiming(); }
+    std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override
+    {
+        return m_link.PeekByteWithin(wait);
+    }
     int BytesWaiting() override { return m_link.BytesWaiting(); }
     void DiscardWaitingInput() override { m_link.DiscardWaitingInput(); }
     void WriteLinkByte(std::uint8_t byte) override { m_link.WriteLinkByte(byte); }
@@ -120,7 +104,7 @@ public:
                                                          std::optional<Clock::time_point> deadline) override
     {
         const auto sent = m_link.WriteLinkByteBefore(byte, deadline);
-        if (sent && byte == command)
+        if (sent && byte == command && !commandSentAt)
             commandSentAt = sent;
         return sent;
     }
@@ -133,6 +117,27 @@ public:
 
 private:
     SerialMonitorLink& m_link;
+};
+
+struct Row {
+    std::string name;
+    VirtualTargetOptions target;
+    int baudRate = 9600;
+    int busyProcesses = 0;
+    int clicks = 60;
+};
+
+struct Figures {
+    int clicks = 0;
+    int exactlyOnce = 0;
+    int carriedOutUnsent = 0;
+    int tookEffect = 0;
+    int toldNotSent = 0;
+    int lostSilently = 0;        // not carried out, and told nothing (or told done)
+    int doneNotCarriedOut = 0;   // told done; the target's log has no such command
+    int toldNotButCarriedOut = 0; // told not sent or not carried out; the log has it
+    double clickToCommandMs = 0;
+    double periodMs = 0;
 };
 
 double Median(std::vector<double> values)
@@ -151,7 +156,9 @@ std::vector<std::uint8_t> MakeClick(Exchange& exchange, int index)
         exchange.Request(MonitorRequest::Halt());
         return {CmdHalt};
     case 1: {
-        const auto value = static_cast<std::uint8_t>(0x40 + index);
+        // 0x00, 0x20, 0x40, 0x80, ...: a Run, a Halt, a Step, a read, if it
+        // were carried out as a command of its own.
+        const auto value = static_cast<std::uint8_t>((index / 3) * 0x20);
         exchange.Request(MonitorRequest::Write(MonitorMemory::Ram, 0x130, value));
         return {0xC8, 0x30, value};
     }
@@ -161,111 +168,130 @@ std::vector<std::uint8_t> MakeClick(Exchange& exchange, int index)
     }
 }
 
-// A click that did not take effect exactly once, with what the target
-// received from the click to the next one: each byte, where the target was
-// (0 listening after a frame, 1 inside a command, 2 sending, 3 pausing) and
-// how long after the last frame's end it came.
-void PrintMiss(std::size_t index, const Click& click, int times, VirtualTargetPtyServer& server,
-               VirtualTarget::TimePoint until)
-{
-    std::printf("    click %zu (%02X) carried out %d times, %s:", index, click.command.front(), times,
-                click.commandArrived ? "sent" : "never sent");
-    const auto received = server.WithTarget([](VirtualTarget& t) { return t.ReceivedLog(); });
-    for (const ReceivedByte& byte : received) {
-        if (byte.arrival >= click.targetAt && byte.arrival < until)
-            std::printf(" %02X/%d/+%.1fms", byte.byte, static_cast<int>(byte.when),
-                        std::chrono::duration<double, std::milli>(byte.arrival - byte.lastFrameEnd).count());
-    }
-    std::printf("\n");
-}
-
 bool Settled(const ExchangeState& state)
 {
-    return !state.RequestPending && !state.AwaitedRunState && !state.AwaitedWindow;
+    return !state.RequestPending && !state.AwaitedRunState && !state.AwaitedWindow && !state.AwaitedWrite;
 }
 
-ClickFigures MeasureClicks(DataGrid& grid, const Delivery& delivery, int baudRate)
+Figures MeasureClicks(DataGrid& grid, const Row& row)
 {
-    VirtualTargetOptions options;
-    options.wholeFrames = delivery.wholeFrames;
-    options.latencyMin = delivery.latency;
-    options.latencyMax = delivery.latency;
-    options.frameGap = delivery.gap;
-    VirtualTargetPtyServer server(options);
+    std::optional<BusyMachine> busy;
+    if (row.busyProcesses > 0)
+        busy.emplace(row.busyProcesses);
+    VirtualTargetPtyServer server(row.target);
     SerialMonitorLink port;
     if (!port.Open(server.DevicePath()))
         return {};
     TimedLink link(port);
-    link.Configure(baudRate);
+    link.Configure(row.baudRate);
     GridView view(grid);
     Exchange& exchange = view.exchange;
-    const ExchangeState& state = exchange.State();
     auto pass = [&] {
         const bool frame = exchange.Pass(link, view);
         QCoreApplication::processEvents();
         return frame;
     };
-    while (!pass()) {
+    const auto started = Clock::now();
+    while (!pass() && Clock::now() - started < 10s) {
     }
 
-    const auto period = kFrameBytes * link.ByteTime() + delivery.gap;
-    std::mt19937 draw(static_cast<unsigned>(baudRate) + static_cast<unsigned>(delivery.gap.count()));
+    const auto period = kFrameBytes * link.ByteTime() + row.target.frameGap;
+    std::mt19937 draw(static_cast<unsigned>(row.baudRate) + static_cast<unsigned>(row.target.frameGap.count()));
     std::uniform_int_distribution<long long> pause(0, 4 * std::chrono::microseconds(period).count());
-    std::vector<Click> clicks;
-    for (int index = 0; index < kClicks; ++index) {
+    std::vector<JudgedClick> clicks;
+    std::vector<std::optional<RequestFate>> fates;
+    std::vector<double> delays;
+    for (int index = 0; index < row.clicks; ++index) {
         const auto clickAt = Clock::now() + std::chrono::microseconds(pause(draw));
         while (Clock::now() < clickAt)
             pass();
-        Click click;
-        click.at = Clock::now();
-        click.targetAt = server.TargetNow();
-        click.command = MakeClick(exchange, index);
-        link.command = click.command.front();
+        const auto madeAt = Clock::now();
+        view.fate.reset();
+        const auto command = MakeClick(exchange, index);
+        clicks.push_back({command, server.TargetNow()});
+        link.command = command.front();
         link.commandSentAt.reset();
         const auto limit = Clock::now() + kSettleLimit;
         do
             pass();
-        while (!Settled(state) && Clock::now() < limit);
+        while (!Settled(exchange.State()) && Clock::now() < limit);
+        fates.push_back(view.fate);
         if (link.commandSentAt)
-            click.commandArrived = *link.commandSentAt + link.ByteTime();
-        clicks.push_back(click);
+            delays.push_back(
+                std::chrono::duration<double, std::milli>(*link.commandSentAt + link.ByteTime() - madeAt).count());
     }
     for (int i = 0; i < 3; ++i) // the last click's effect reaches the target's log
         pass();
 
-    // The clicks were made one after the other, each once the last had
-    // settled, so the commands the target carried out must be the clicks'
-    // commands in order, each once.
-    const auto executed = server.WithTarget([](VirtualTarget& t) { return t.ExecutedLog(); });
-    std::vector<int> times(clicks.size(), 0);
-    bool strayCommand = false;
-    std::size_t next = 0;
-    for (const ExecutedCommand& command : executed) {
-        std::size_t match = next;
-        while (match < clicks.size() && clicks[match].command != command.bytes)
-            ++match;
-        if (match == clicks.size()) {
-            strayCommand = true;
-            continue;
-        }
-        ++times[match];
-        next = match;
-    }
-    ClickFigures figures;
-    std::vector<double> delays;
+    const ClickVerdict verdict =
+        JudgeClicks(clicks, server.WithTarget([](VirtualTarget& t) { return t.ExecutedLog(); }));
+    Figures figures;
+    figures.clicks = row.clicks;
+    figures.carriedOutUnsent = verdict.carriedOutUnsent;
     for (std::size_t i = 0; i < clicks.size(); ++i) {
-        if (times[i] == 1)
-            ++figures.exactlyOnce;
-        else
-            PrintMiss(i, clicks[i], times[i], server, i + 1 < clicks.size() ? clicks[i + 1].targetAt : VirtualTarget::TimePoint::max());
-        if (clicks[i].commandArrived)
-            delays.push_back(std::chrono::duration<double, std::milli>(*clicks[i].commandArrived - clicks[i].at).count());
+        const int times = verdict.timesCarriedOut[i];
+        const auto fate = fates[i];
+        figures.exactlyOnce += times == 1 ? 1 : 0;
+        figures.tookEffect += times > 0 ? 1 : 0;
+        figures.toldNotSent += fate == RequestFate::NotSent ? 1 : 0;
+        figures.lostSilently += times == 0 && (!fate || fate == RequestFate::Done) ? 1 : 0;
+        figures.doneNotCarriedOut += times == 0 && fate == RequestFate::Done ? 1 : 0;
+        figures.toldNotButCarriedOut +=
+            times > 0 && (fate == RequestFate::NotSent || fate == RequestFate::NotTaken) ? 1 : 0;
+        if (times != 1 || (fate != RequestFate::Done && fate != RequestFate::Unknown))
+            std::printf("    click %zu (%02X) carried out %d times, told %d\n", i, clicks[i].command.front(), times,
+                        fate ? static_cast<int>(*fate) : -1);
     }
-    if (strayCommand)
-        std::printf("  (the target carried out a command nobody clicked)\n");
-    figures.medianMs = Median(delays);
+    figures.clickToCommandMs = Median(delays);
     figures.periodMs = std::chrono::duration<double, std::milli>(period).count();
     return figures;
+}
+
+VirtualTargetOptions Delivered(bool wholeFrames, std::chrono::milliseconds latencyMin,
+                               std::chrono::milliseconds latencyMax, std::chrono::milliseconds gap)
+{
+    VirtualTargetOptions options;
+    options.wholeFrames = wholeFrames;
+    options.latencyMin = latencyMin;
+    options.latencyMax = latencyMax;
+    options.frameGap = gap;
+    return options;
+}
+
+VirtualTargetOptions FaultyLine()
+{
+    VirtualTargetOptions options;
+    options.frameGap = 25ms;
+    options.dropChance = options.duplicateChance = options.delayChance = 0.03;
+    options.faultSeed = 28;
+    return options;
+}
+
+bool Wanted(const Row& row)
+{
+    if (std::getenv("ROW") && row.name.find(std::getenv("ROW")) == std::string::npos)
+        return false;
+    return !std::getenv("BAUD") || std::atoi(std::getenv("BAUD")) == row.baudRate;
+}
+
+std::string Load(const Row& row)
+{
+    return row.busyProcesses > 0 ? std::to_string(row.busyProcesses) + " busy processes on two cores" : "idle";
+}
+
+std::string Label(const char* figure, const Row& row)
+{
+    return std::string("monitor ") + figure + ", " + row.name + ", " + std::to_string(row.baudRate) + ", " + Load(row);
+}
+
+void PrintRow(const Row& row, const Figures& f)
+{
+    std::printf("  %-44s %6d baud, %-28s exactly once %2d of %d, took effect %2d, told not sent %2d, lost silently "
+                "%d, carried out unsent %d, done but not carried out %d, told not but carried out %d, click to "
+                "command %.1f ms (frame period %.1f ms)\n",
+                row.name.c_str(), row.baudRate, Load(row).c_str(), f.exactlyOnce, f.clicks, f.tookEffect,
+                f.toldNotSent, f.lostSilently, f.carriedOutUnsent, f.doneNotCarriedOut, f.toldNotButCarriedOut,
+                f.clickToCommandMs, f.periodMs);
 }
 } // namespace
 
@@ -277,28 +303,63 @@ int main(int argc, char** argv)
     QWidget window;
     DataGrid grid("sgDataRg1", "Данные RAM 1", &window);
     window.show();
-    std::printf("Clicks (Halt, RAM write, Run in turn), %d per row, at moments unrelated to the frames:\n", kClicks);
-    for (const bool busy : {false, true}) {
-        const BusyProcesses busyProcesses(busy ? 2 : 0);
-        const char* load = busy ? "two busy processes" : "idle";
-        for (const Delivery& delivery : kDeliveries) {
-            if (std::getenv("ROW") && std::string(delivery.name).find(std::getenv("ROW")) == std::string::npos)
-                continue;
-            for (const int baudRate : {9600, 115200}) {
-                if (std::getenv("BAUD") && std::atoi(std::getenv("BAUD")) != baudRate)
+    std::printf("Clicks (Halt, RAM write, Run in turn), each once the one before settled, at moments unrelated to "
+                "the frames:\n");
+
+    // 1. Deliveries.
+    for (const int busy : {0, 2}) {
+        for (const auto& [name, options] :
+             {std::pair{"paced bytes, 4 ms gap", Delivered(false, 0ms, 0ms, 4ms)},
+              std::pair{"frames in one piece, 4 ms gap", Delivered(true, 0ms, 0ms, 4ms)},
+              std::pair{"frames in one piece 1-16 ms late, 25 ms gap", Delivered(true, 1ms, 16ms, 25ms)}}) {
+            for (const int baud : {9600, 115200}) {
+                const Row row{name, options, baud, busy, 60};
+                if (!Wanted(row))
                     continue;
-                const ClickFigures figures = MeasureClicks(grid, delivery, baudRate);
-                std::printf("  %-42s %6d baud, %-18s exactly once %2d of %d, click to command %6.1f ms "
-                            "(frame period %.1f ms)\n",
-                            delivery.name, baudRate, load, figures.exactlyOnce, kClicks, figures.medianMs,
-                            figures.periodMs);
-                const std::string row = std::string(delivery.name) + ", " + std::to_string(baudRate) + ", " + load;
-                Summary(("monitor clicks exactly once, " + row).c_str(),
-                        static_cast<double>(figures.exactlyOnce) / kClicks, "ratio", ">=1");
-                Summary(("monitor click to command / frame period, " + row).c_str(),
-                        figures.periodMs > 0 ? figures.medianMs / figures.periodMs : 99, "ratio", "<=2");
+                const Figures f = MeasureClicks(grid, row);
+                PrintRow(row, f);
+                Summary(Label("clicks exactly once", row).c_str(), static_cast<double>(f.exactlyOnce) / f.clicks,
+                        "ratio", ">=1");
+                Summary(Label("click to command / frame period", row).c_str(),
+                        f.periodMs > 0 ? f.clickToCommandMs / f.periodMs : 99, "ratio", "<=2");
             }
         }
+    }
+    // 2. A USB adapter 16 ms late, the routine's 200 ms wait for a request's next byte.
+    for (const int busy : {0, 4}) {
+        const Row row{"USB 16 ms late, 25 ms gap, 200 ms wait", Delivered(true, 16ms, 16ms, 25ms), 9600, busy, 63};
+        if (!Wanted(row))
+            continue;
+        const Figures f = MeasureClicks(grid, row);
+        PrintRow(row, f);
+        Summary(Label("clicks exactly once", row).c_str(), static_cast<double>(f.exactlyOnce) / f.clicks, "ratio",
+                ">=1");
+        Summary(Label("commands carried out that nobody sent", row).c_str(), f.carriedOutUnsent, "count", "<=0");
+    }
+    // 3. A listening gap shorter than the adapter's latency.
+    {
+        const Row row{"USB 16 ms late, 4 ms gap", Delivered(true, 16ms, 16ms, 4ms), 9600, 0, 63};
+        if (Wanted(row)) {
+            const Figures f = MeasureClicks(grid, row);
+            PrintRow(row, f);
+            Summary(Label("clicks that took effect", row).c_str(), f.tookEffect, "count");
+            Summary(Label("clicks told \"not sent\"", row).c_str(), f.toldNotSent, "count");
+            Summary(Label("clicks lost without a word", row).c_str(), f.lostSilently, "count", "<=0");
+        }
+    }
+    // 4. A line that loses, repeats and delays bytes.
+    for (const int baud : {9600, 115200}) {
+        const Row row{"faulty line, 3 % each", FaultyLine(), baud, 0, 63};
+        if (!Wanted(row))
+            continue;
+        const Figures f = MeasureClicks(grid, row);
+        PrintRow(row, f);
+        Summary(Label("requests done that the target's log contradicts", row).c_str(), f.doneNotCarriedOut, "count",
+                "<=0");
+        Summary(Label("requests told not done that the log shows done", row).c_str(), f.toldNotButCarriedOut,
+                "count", "<=0");
+        Summary(Label("clicks told \"not sent\"", row).c_str(), f.toldNotSent, "count");
+        Summary(Label("clicks lost without a word", row).c_str(), f.lostSilently, "count", "<=0");
     }
     return 0;
 }

@@ -14,7 +14,7 @@
 #include "monitor/window/framecells.h"
 #include "monitor/link/serialmonitorlink.h"
 #include "monitor/link/virtualtargetlink.h"
-#include "monitor/link/virtualtargetptyserver.h"
+#include "monitor/support/virtualtargetptyserver.h"
 #include "monitor/window/datagrid.h"
 
 #include <QApplication>

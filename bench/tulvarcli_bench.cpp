@@ -91,9 +91,14 @@ bool Sim(int baud)
         QStringList commands;
         const char* bound; // in frame periods after the port is open
     };
+    // The exchange trusts its place on the line after three frames that
+    // agree, and takes a request as done once the frame after the one that
+    // shows it agrees with it: three periods, then two for each request (a
+    // read of the power-up window's shape is made after one of another
+    // shape), and a period in hand.
     const Case cases[] = {
-        {"read 0x20 8", {"read", "0x20", "8"}, "<=6"},
-        {"halt run", {"halt", "run"}, "<=5"},
+        {"read 0x20 8", {"read", "0x20", "8"}, "<=9"},
+        {"halt run", {"halt", "run"}, "<=8"},
     };
     bool good = true;
     for (const Case& c : cases) {

@@ -11,8 +11,11 @@ void Exchange::Begin()
 {
     m_state.RequestPending = false;
     m_state.RequestIsResend = false;
+    m_state.ResendFollowsAnswer = false;
     m_state.AwaitedRunState.reset();
     m_state.AwaitedWindow.reset();
+    m_state.AwaitedWrite.reset();
+    m_state.ShownHalted.reset();
     m_line = LineStep{};
 }
 

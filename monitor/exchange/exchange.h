@@ -25,7 +25,7 @@ public:
     // finds where frames start.
     void Begin();
 
-    // One pass; yields whether a frame came.
+    // One pass; yields whether a frame was shown.
     bool Pass(MonitorLink& link, ExchangeView& view);
 
     // Passes, with the host's event processing after each, until the host

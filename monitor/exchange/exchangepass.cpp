@@ -1,225 +1,59 @@
 #include "monitor/exchange/exchangepass.h"
 
 #include "monitor/exchange/monitorprotocol.h"
-#include "monitor/exchange/requests.h"
-
-namespace {
-bool FrameShows(const AwaitedEffect& effect, const FrameHeader& header)
-{
-    if (effect.code == CmdHalt)
-        return header.halted;
-    if (effect.code == CmdRun)
-        return !header.halted;
-    const bool eeprom = (effect.code & kCommandCodeMask) == CmdReadEeprom;
-    return header.eeprom == eeprom && header.count == (effect.code & 0x07) + 1;
-}
-
-// Whether the frames have shown what was awaited. One that did not take
-// goes once more, as soon as the request slot is free; when the second did
-// not take either, the host stops awaiting it.
-enum class Verdict { Waiting, Shown, GivenUp };
-
-Verdict Judge(std::optional<AwaitedEffect>& awaited, const FrameHeader& header, ExchangeState& state)
-{
-    if (!awaited)
-        return Verdict::Waiting;
-    const AwaitedEffect effect = *awaited;
-    if (FrameShows(effect, header)) {
-        awaited.reset();
-        return Verdict::Shown;
-    }
-    if (effect.resent) {
-        awaited.reset();
-        return Verdict::GivenUp;
-    }
-    if (!state.RequestPending) {
-        state.PendingRequest = effect.request;
-        state.RequestCode = effect.code;
-        state.RequestPending = true;
-        state.RequestIsResend = true;
-        state.RequestMadeAt = std::chrono::steady_clock::now();
-    }
-    return Verdict::Waiting;
-}
-
-bool ResendWaits(const ExchangeState& state, const std::optional<AwaitedEffect>& awaited)
-{
-    return awaited && state.RequestPending && state.RequestIsResend && state.RequestCode == awaited->code;
-}
-
-// The window a read shows once it has taken effect: a RAM read its own,
-// an EEPROM read leaves RAM frames in the window of the last RAM read.
-void ShowWindowRead(const MonitorRequest& read, ExchangeState& state)
-{
-    state.WindowAddress = static_cast<std::uint16_t>(read.address);
-    const int ramWindow = read.memory == MonitorMemory::Ram ? read.ramWindow : state.RequestWindow;
-    state.RamWindow2 = ramWindow == 2;
-}
-
-// The first header after a Halt, Run or window read shows whether the
-// target took it; only then is it shown as done (Halt down, RAM frames in
-// the window read). When it did not take twice, the Run and Halt buttons
-// show what the frames say.
-void CheckAwaitedEffects(const FrameHeader& header, ExchangeState& state, ExchangeView& view)
-{
-    if (!ResendWaits(state, state.AwaitedRunState)) {
-        const auto awaited = state.AwaitedRunState;
-        const bool halt = awaited && awaited->code == CmdHalt;
-        switch (Judge(state.AwaitedRunState, header, state)) {
-        case Verdict::Waiting: break;
-        case Verdict::Shown:
-            if (halt)
-                view.ShowHalted();
-            view.RequestSettled(awaited->request, RequestFate::Done);
-            break;
-        case Verdict::GivenUp:
-            if (halt)
-                view.ShowRunning();
-            else
-                view.ShowHalted();
-            view.RequestSettled(awaited->request, RequestFate::NotTaken);
-            break;
-        }
-    }
-    if (!ResendWaits(state, state.AwaitedWindow)) {
-        const auto awaited = state.AwaitedWindow;
-        switch (Judge(state.AwaitedWindow, header, state)) {
-        case Verdict::Waiting: break;
-        case Verdict::Shown:
-            ShowWindowRead(awaited->request, state);
-            view.RequestSettled(awaited->request, RequestFate::Done);
-            break;
-        case Verdict::GivenUp: view.RequestSettled(awaited->request, RequestFate::NotTaken); break;
-        }
-    }
-}
-
-// The request goes out right after the frame unless the next frame is
-// already coming, or the target's listening gap, as far as the host has
-// learned it, is over; then it waits for a later frame. Once sent it is used
-// up, answered or not, unless it met the next frame (then the target did
-// not take it, and it goes again once the host has found its place on the
-// line). An answer that did not come in time may still come, and a frame
-// right after the last answer may mean that "answer" was a header: either
-// way the line is no longer known, and what the target did shows in the
-// frames once the host has found its place again (CheckAwaitedEffects).
-void SendPendingRequest(MonitorLink& link, ExchangeState& state, ExchangeView& view, LineStep& line)
-{
-    const std::uint8_t code = state.RequestCode;
-    const MonitorRequest request = state.PendingRequest;
-    const auto deadline = line.gap.RequestDeadline(link.ByteTime());
-    const RequestOutcome outcome = SendRequest(link, code, AddressByteOf(request), request.value, deadline);
-    if (!outcome.sent) {
-        if (deadline)
-            line.gap.RequestHeldBack();
-        return;
-    }
-    line.gap.RequestSent();
-    if (outcome.answerLatency)
-        line.gap.AnswerLate(*outcome.answerLatency);
-    view.LightTxLamp();
-    if (outcome.metAFrame) {
-        line.where = LineStep::Where::Unknown;
-        return;
-    }
-    // A write whose address or data byte went unanswered was cut off: the
-    // target waits for the next byte only so long (through a USB adapter
-    // the answer alone can take most of that) and then drops the command.
-    // Writing the same byte again is harmless, so it goes once more, once
-    // the host has found its place on the line.
-    const bool cutOff = code >= CmdWriteRam && outcome.commandAnswered && !outcome.allAnswered;
-    if (cutOff && !state.RequestIsResend) {
-        state.RequestIsResend = true;
-        line.where = LineStep::Where::Unknown;
-        return;
-    }
-    if ((code & kCommandCodeMask) == CmdReadRam)
-        state.LastReadWasEeprom = false;
-    else if ((code & kCommandCodeMask) == CmdReadEeprom)
-        state.LastReadWasEeprom = true;
-    const bool awaitedInFrames = code != CmdStep && AwaitedSlotFor(state, code) != nullptr;
-    if (auto* awaited = AwaitedSlotFor(state, code))
-        *awaited = awaitedInFrames ? std::optional(AwaitedEffect{request, code, state.RequestIsResend}) : std::nullopt;
-    state.RequestIsResend = false;
-    state.RequestPending = false;
-    const bool answeredInStep = outcome.allAnswered && outcome.quietAfter;
-    if (!answeredInStep)
-        line.where = LineStep::Where::Unknown;
-    // Cut off a second time, the write has not reached the target: the user
-    // is told, as for a click that found no moment to go. What the frames
-    // show settles the others.
-    if (cutOff)
-        view.RequestSettled(request, RequestFate::NotSent);
-    else if (!awaitedInFrames)
-        view.RequestSettled(request, answeredInStep ? RequestFate::Done : RequestFate::Unknown);
-}
-
-// A request that found no moment to go while the target kept sending is
-// given up after a while rather than sent long after the click, and the
-// user is told. While the target sends nothing it waits.
-void GiveUpWhenTooLong(ExchangeState& state, ExchangeView& view)
-{
-    if (!state.RequestPending || std::chrono::steady_clock::now() - state.RequestMadeAt < kRequestPatience)
-        return;
-    if (state.RequestIsResend) {
-        if (auto* awaited = AwaitedSlotFor(state, state.RequestCode))
-            awaited->reset();
-    }
-    state.RequestPending = false;
-    state.RequestIsResend = false;
-    view.RequestSettled(state.PendingRequest, RequestFate::NotSent);
-}
-
-// Yields whether the target sent anything meanwhile.
-bool FindFrameStart(MonitorLink& link, LineStep& line)
-{
-    using Where = LineStep::Where;
-    line.gap.LostPlace();
-    line.framesMissed = true;
-    if (line.where == Where::Unknown) {
-        if (!AwaitQuietLine(link))
-            return true; // it never fell quiet
-        line.where = Where::Quiet;
-    }
-    switch (CheckFrameAfterQuiet(link)) {
-    case FrameCheck::NoHeader: return false; // still quiet
-    case FrameCheck::WholeFrame: line.where = Where::InStep; return true;
-    case FrameCheck::NotAFrame: line.where = Where::Unknown; return true;
-    }
-    return true;
-}
-} // namespace
+#include "monitor/exchange/requesteffects.h"
 
 namespace {
 // The frame as its observers get it: its bytes, and the window they come
-// from as far as the host knows it.
+// from as far as the host knows it. After a position that did not come in
+// time nothing of the frame is shown: the byte read next may be a later
+// one, or the next frame's header.
 MonitorFrame Delivered(const ReceivedFrame& frame, const ExchangeState& state, LineStep& line)
 {
+    const ShownWindow window = WindowOf(frame, state);
     MonitorFrame delivered;
     delivered.arrived = frame.lastSeenAt;
     delivered.headerByte = frame.headerByte;
     delivered.header = frame.header;
-    delivered.startAddress = state.WindowAddress ? *state.WindowAddress : state.ReadAddress;
-    delivered.startKnown = state.WindowAddress.has_value();
-    delivered.ramWindow = state.RamWindow2 ? 2 : 1;
-    delivered.bytes = frame.bytes;
+    delivered.startAddress = window.startAddress;
+    delivered.startKnown = window.known;
+    delivered.ramWindow = window.ramWindow2 ? 2 : 1;
+    for (int position = 0; position < frame.header.count; ++position) {
+        const auto byte = frame.bytes[static_cast<std::size_t>(position)];
+        if (!byte)
+            break;
+        delivered.bytes[static_cast<std::size_t>(position)] = byte;
+    }
     delivered.whole = frame.whole;
     delivered.followsLoss = line.framesMissed;
     line.framesMissed = false;
     return delivered;
+}
+
+// While the host does not know where frames start it drops what waits and
+// waits for the line to fall quiet; the frames after that are read without
+// being shown until they agree (a trial). Yields whether the line fell quiet.
+bool FindQuietLine(MonitorLink& link, LineStep& line)
+{
+    line.gap.LostPlace();
+    line.framesMissed = true;
+    if (!AwaitQuietLine(link))
+        return false; // it never fell quiet
+    line.where = LineStep::Where::Quiet;
+    return true;
 }
 } // namespace
 
 bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view, LineStep& line,
                      const FrameObservers& observers)
 {
+    using Where = LineStep::Where;
+    using Verdict = FrameAgreement::Verdict;
     if (line.Known() && link.BytesWaiting() > kInputQueueBytes)
-        line.where = LineStep::Where::Unknown;
-    if (!line.Known()) {
-        const bool heard = FindFrameStart(link, line);
+        LosePlace(line, state);
+    if (line.where == Where::Unknown && !FindQuietLine(link, line)) {
         view.ClearStatus();
-        if (heard)
-            GiveUpWhenTooLong(state, view);
+        GiveUpWhenTooLong(state, view, line);
         return false;
     }
     const auto frame = ReceiveFrame(link);
@@ -227,18 +61,38 @@ bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view
     view.ClearStatus();
     if (!frame)
         return false;
-    // The header shows whether what was awaited took effect; a window read
-    // that did shows its frames from this one on.
-    CheckAwaitedEffects(frame->header, state, view);
+    if (line.where == Where::Quiet)
+        line.agreement.BeginTrial();
+    const bool requestBefore = std::exchange(line.requestSinceFrame, false);
+    const Verdict verdict = line.agreement.Judge(*frame, requestBefore, link.ByteTime());
+    if (!line.Known()) {
+        // On trial: nothing is shown until the frames agree.
+        line.where = verdict == Verdict::Contradicts ? Where::Unknown
+                     : verdict == Verdict::Undecided ? Where::OnTrial
+                                                     : Where::InStep;
+        if (!line.Known()) {
+            GiveUpWhenTooLong(state, view, line);
+            return false;
+        }
+    } else if (verdict == Verdict::Contradicts && frame->whole) {
+        // A whole frame that breaks the rules is not shown: its bytes may be
+        // anything. One with a byte missing shows what came before the gap.
+        LosePlace(line, state);
+        GiveUpWhenTooLong(state, view, line);
+        return false;
+    }
+    // What a frame confirmed by the one before it shows settles the
+    // requests awaited; a window read that took shows its frames from here.
+    const bool confirmed = verdict == Verdict::Confirmed;
+    if (confirmed)
+        JudgeAwaitedEffects(*frame, state, view, line);
     view.LightRxLamp();
     observers.Deliver(Delivered(*frame, state, line));
     line.gap.FrameRead(*frame);
-    // After a frame with a byte missing the host cannot tell where the
-    // frame ended: a request now could meet the rest of it.
     if (!frame->whole)
-        line.where = LineStep::Where::Unknown;
-    else if (state.RequestPending)
-        SendPendingRequest(link, state, view, line);
-    GiveUpWhenTooLong(state, view);
+        LosePlace(line, state);
+    else if (confirmed && state.RequestPending)
+        SendPendingRequest(link, *frame, state, view, line);
+    GiveUpWhenTooLong(state, view, line);
     return true;
 }

@@ -11,16 +11,28 @@
 #include <cstdint>
 #include <optional>
 
-// A request that went out and whose effect the next frame shows: Halt and
-// Run in the halted flag, a window read in the count and the memory flag.
-// Until a frame shows it the host does not take it as done: an answer that
-// came late, or a header read in its place, says nothing of what the target
-// did. The run state and the window are awaited apart, since a Halt made
-// right after a read changes nothing of the window.
+// A request that went out and whose effect the frames show: Halt, Run and
+// Step in the halted flag, a window read in the count and the memory flag,
+// a write to a byte a halted target's window shows in that byte. Until a
+// frame confirmed by the one after it shows it, the host does not take it as
+// done: an answer that came late, or a header read in its place, says
+// nothing of what the target did. The run state, the window and a write
+// are awaited apart, since a Halt made right after a read changes nothing
+// of the window.
 struct AwaitedEffect {
     MonitorRequest request; // what went out
     std::uint8_t code = 0;  // its command byte
     bool resent = false;    // it is the second attempt
+    // An attempt was answered byte by byte with the line quiet after it
+    // (a Step: its answer): the routine took a command then.
+    bool answered = false;
+    // The host lost its place on the line after the attempt went and before
+    // a frame confirmed it again: what came in between says nothing.
+    bool placeLost = false;
+    // Its frames look like those before it (a read of the same count and
+    // memory, a Halt of a halted target, a Run of a running one): only its
+    // answers tell that it took.
+    bool lookAlike = false;
 };
 
 struct ExchangeState {
@@ -44,11 +56,18 @@ struct ExchangeState {
     // within kRequestPatience while frames come is given up, and the user
     // is told.
     std::chrono::steady_clock::time_point RequestMadeAt{};
-    // The waiting request is the one resend of a request the frames showed
-    // had not taken effect.
+    // The waiting request is the one resend of a request that did not take
+    // effect, or did not reach the routine, the first time.
     bool RequestIsResend = false;
-    std::optional<AwaitedEffect> AwaitedRunState; // a Halt or Run sent
+    // ... and its first attempt was answered byte by byte (AwaitedEffect::answered).
+    bool ResendFollowsAnswer = false;
+    std::optional<AwaitedEffect> AwaitedRunState; // a Halt, Run or Step sent
     std::optional<AwaitedEffect> AwaitedWindow;   // a window read sent
+    std::optional<AwaitedEffect> AwaitedWrite;    // a write sent, to be read back
+    // The run state the host was last told the frames show (ShowHalted or
+    // ShowRunning); unknown at the start and once a click made a Run, Halt
+    // or Step, which changes the buttons by itself.
+    std::optional<bool> ShownHalted;
 };
 
 inline constexpr std::chrono::seconds kRequestPatience{1};

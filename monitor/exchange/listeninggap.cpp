@@ -59,6 +59,11 @@ ListeningGap::Clock::duration ListeningGap::Latency() const
     return m_latencies.empty() ? Clock::duration::zero() : Quantile(m_latencies, 2);
 }
 
+ListeningGap::Clock::duration ListeningGap::LatestAnswer() const
+{
+    return m_latencies.empty() ? Clock::duration::zero() : *std::max_element(m_latencies.begin(), m_latencies.end());
+}
+
 std::optional<ListeningGap::Clock::time_point> ListeningGap::RequestDeadline(std::chrono::microseconds byteTime) const
 {
     const auto quiet = Quiet();

@@ -63,6 +63,8 @@ public:
     // How late answers come, as learned (the median of the last few);
     // zero before any came.
     Clock::duration Latency() const;
+    // The latest of the last few answers; zero before any came.
+    Clock::duration LatestAnswer() const;
 
     // The latest moment the command byte of a request may go after the
     // frame last read: its end (the earliest it may have been), plus the

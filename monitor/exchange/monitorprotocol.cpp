@@ -32,15 +32,18 @@ FrameHeader DecodeFrameHeader(std::uint8_t header)
 
 std::optional<ReceivedFrame> ReceiveFrame(MonitorLink& link)
 {
+    const MonitorLink::ByteTiming before = link.LastByteTiming();
     const auto headerByte = link.ReadLinkByte();
     if (!headerByte)
         return std::nullopt;
     ReceivedFrame frame;
+    frame.before = before;
     frame.headerByte = *headerByte;
     frame.header = DecodeFrameHeader(*headerByte);
     const auto byteTime = link.ByteTime();
     // Byte k of the frame (the header is byte 0).
     auto note = [&](const MonitorLink::ByteTiming& timing, int k) {
+        frame.timing[static_cast<std::size_t>(k)] = timing;
         frame.lastSeenAt = timing.seenAt;
         frame.endCameAfter = timing.cameAfter;
         frame.endCame = timing.waitedFor ? std::optional(timing.cameAfter) : std::nullopt;
@@ -61,14 +64,40 @@ std::optional<ReceivedFrame> ReceiveFrame(MonitorLink& link)
     return frame;
 }
 
+namespace {
+// Inside a frame the bytes follow each other at the line's pace; the
+// margin covers a byte that reaches the host a little late.
+constexpr std::chrono::microseconds kQuietMargin{1500};
+// What a host can see of the line through any adapter: one holds bytes back
+// by up to its latency, and the host's own view of the moments jitters.
+constexpr std::chrono::microseconds kCertainMargin{3000};
+
+// After the last answer of a request the routine listens for the gap again
+// (after a Step its frame follows at once): nothing comes for a while.
+bool QuietAfterAnswer(MonitorLink& link)
+{
+    const MonitorLink::ByteTiming answer = link.LastByteTiming();
+    const auto byteTime = link.ByteTime();
+    // The host has just had the answer: it looks on until the quiet would
+    // have lasted long enough, counted from when the answer came.
+    const auto answerCame = answer.waitedFor ? answer.cameAfter : answer.seenAt;
+    const auto wait = std::max(MonitorLink::Clock::duration::zero(),
+                               answerCame + byteTime + kQuietMargin - answer.seenAt);
+    const auto next = link.PeekByteWithin(std::chrono::duration_cast<std::chrono::microseconds>(wait));
+    return !next || QuietBetween(Spacing(answer, *next), byteTime);
+}
+} // namespace
+
 RequestOutcome SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t address, std::uint8_t data,
-                           std::optional<MonitorLink::Clock::time_point> deadline)
+                           std::optional<MonitorLink::Clock::time_point> deadline,
+                           std::chrono::microseconds nextByteMargin)
 {
     RequestOutcome outcome;
-    const auto sentAt = link.WriteLinkByteBefore(command, deadline);
+    auto sentAt = link.WriteLinkByteBefore(command, deadline);
     if (!sentAt)
         return outcome;
     outcome.sent = true;
+    outcome.everyByteSent = command < CmdReadRam;
     if (!link.ReadAnswerWithin(kAnswerWait))
         return outcome;
     outcome.commandAnswered = true;
@@ -79,23 +108,47 @@ RequestOutcome SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t
         rest.push_back(address);
     if (command >= CmdWriteRam)
         rest.push_back(data);
-    for (const std::uint8_t byte : rest) {
-        // The target waits only so long for the next byte (about 25 ms),
-        // and through a USB adapter the answer alone takes 18 ms at 9600
-        // baud: the look is short. A frame's next byte follows its header
-        // within a byte time, or in the same packet.
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const std::uint8_t byte = rest[i];
+        // A frame's next byte follows its header within a byte time, or in
+        // the same packet: the look is short.
         constexpr std::chrono::microseconds kShortMargin{500};
-        if (!NothingFollowsWithin(link, link.ByteTime() + kShortMargin)
-            || !link.WriteLinkByteBefore(byte, std::nullopt)) {
+        if (!NothingFollowsWithin(link, link.ByteTime() + kShortMargin)) {
             outcome.metAFrame = true;
             return outcome;
         }
+        // The routine waits for this byte from when it had the one before,
+        // which was no earlier than that byte went.
+        sentAt = link.WriteLinkByteBefore(byte, *sentAt + kRoutineNextByteWait - nextByteMargin);
+        if (!sentAt) {
+            // Held back: either a byte came just now (the frame met), or
+            // the routine's wait ran out meanwhile.
+            (link.BytesWaiting() > 0 ? outcome.metAFrame : outcome.nextByteLate) = true;
+            return outcome;
+        }
+        outcome.everyByteSent = i + 1 == rest.size();
         if (!link.ReadAnswerWithin(kAnswerWait))
             return outcome;
     }
     outcome.allAnswered = true;
-    outcome.quietAfter = LineStaysQuiet(link);
+    if ((command & kCommandCodeMask) != CmdStep)
+        outcome.quietAfter = QuietAfterAnswer(link);
     return outcome;
+}
+
+MonitorLink::Clock::duration Spacing(const MonitorLink::ByteTiming& before, const MonitorLink::ByteTiming& byte)
+{
+    return byte.cameAfter - (before.waitedFor ? before.cameAfter : before.seenAt);
+}
+
+bool QuietBetween(MonitorLink::Clock::duration spacing, std::chrono::microseconds byteTime)
+{
+    return spacing > byteTime + kQuietMargin;
+}
+
+bool CertainlyQuietBetween(MonitorLink::Clock::duration spacing, std::chrono::microseconds byteTime)
+{
+    return spacing > kLargestAdapterLatency + byteTime + kCertainMargin;
 }
 
 bool NothingFollowsWithin(MonitorLink& link, std::chrono::microseconds wait)
@@ -104,11 +157,27 @@ bool NothingFollowsWithin(MonitorLink& link, std::chrono::microseconds wait)
     return !link.ReadLinkByteWithin(wait) && link.BytesWaiting() == 0;
 }
 
+bool RoutineKeptQuiet(MonitorLink& link, std::optional<MonitorLink::Clock::duration> gap)
+{
+    // What the host sees of the routine's quiet: an adapter can take its
+    // latency off it (the frame before seen late, the header after not).
+    constexpr auto kSpell = kRoutineQuietAfterStray - kLargestAdapterLatency + std::chrono::milliseconds(1);
+    constexpr std::chrono::milliseconds kRoom{2};
+    if (!gap || *gap + kLargestAdapterLatency + kRoom > kSpell)
+        return false;
+    if (!AwaitQuietLine(link))
+        return false;
+    // The line has been quiet since a byte time and the margin ago. A byte
+    // that came only after the spell does not break it, even where a busy
+    // host gets to look at it later.
+    const auto quietSince = link.Now() - link.ByteTime() - kQuietMargin;
+    const auto next = link.PeekByteWithin(
+        std::chrono::duration_cast<std::chrono::microseconds>(kSpell - link.ByteTime() - kQuietMargin));
+    return !next || next->cameAfter - quietSince >= kSpell;
+}
+
 bool LineStaysQuiet(MonitorLink& link)
 {
-    // Inside a frame the bytes follow each other at the line's pace; the
-    // margin covers a byte that reaches the host a little late.
-    constexpr std::chrono::microseconds kQuietMargin{1500};
     return NothingFollowsWithin(link, link.ByteTime() + kQuietMargin);
 }
 
@@ -124,14 +193,3 @@ bool AwaitQuietLine(MonitorLink& link)
     return false;
 }
 
-FrameCheck CheckFrameAfterQuiet(MonitorLink& link)
-{
-    const auto header = link.ReadLinkByte();
-    if (!header)
-        return FrameCheck::NoHeader;
-    for (int position = 0; position < DecodeFrameHeader(*header).count; ++position) {
-        if (!link.ReadLinkByte())
-            return FrameCheck::NotAFrame;
-    }
-    return LineStaysQuiet(link) ? FrameCheck::WholeFrame : FrameCheck::NotAFrame;
-}

@@ -62,6 +62,11 @@ struct ReceivedFrame {
     // before them, so that can be well before the host had the header.
     std::optional<MonitorLink::Clock::time_point> endCame;
     std::optional<MonitorLink::Clock::time_point> headerCrossed;
+    // What the link knew of when each byte came: the header, then the
+    // positions (empty where a byte did not come in time); and of the byte it
+    // had before the header (the last of the frame before, or an answer).
+    std::array<std::optional<MonitorLink::ByteTiming>, kLargestWindow + 1> timing{};
+    MonitorLink::ByteTiming before;
 };
 
 // Waits for a header; with none, there is no frame. Otherwise reads every
@@ -75,28 +80,41 @@ inline constexpr std::chrono::milliseconds kLargestAdapterLatency{16};
 // How long the host waits for an answer: the target answers within the
 // read time-out, and the answer may then wait in the adapter.
 inline constexpr std::chrono::milliseconds kAnswerWait = kLinkReadTimeout + kLargestAdapterLatency;
+// How long the routine waits for a request's next byte after it answered
+// the byte before (MON_WAIT_MS of the shipped routine). A byte that comes
+// later finds it listening for a command again and is carried out as one:
+// the host sends a request's next byte only well within this wait.
+inline constexpr std::chrono::milliseconds kRoutineNextByteWait{200};
 
 struct RequestOutcome {
     bool sent = false;            // the command byte went out
     bool commandAnswered = false; // and was answered in time
     bool allAnswered = false;     // every byte that went out was answered in time
+    bool everyByteSent = false;   // every byte of the request went out (answered or not)
     // The command met a frame on its way: what came back was the frame, not
     // an answer. The target drops a byte that comes while it sends, so the
     // request was not carried out.
     bool metAFrame = false;
+    // A later byte found its moment past: the routine might no longer wait
+    // for it, so it did not go, and the routine drops the command.
+    bool nextByteLate = false;
     // How much later than the line allows the command's answer reached the
     // host (the adapter's latency, and the host's own).
     std::optional<MonitorLink::Clock::duration> answerLatency;
     // After the last answer the line stayed quiet for as long as bytes are
-    // ever apart inside a frame. When it did not, the last "answer" may
-    // have been a frame's header: the host no longer knows where it is.
+    // ever apart inside a frame, counted from when that answer came. When it
+    // did not, the last "answer" may have been a frame's header: the host
+    // no longer knows where it is. (Not looked for after a Step, whose frame
+    // follows its answer at once.)
     bool quietAfter = false;
 };
 
 // Sends a request right after a frame: the command byte, unless the next
 // frame has begun to come or the link's clock has passed `deadline`; then
 // for reads and writes the address byte, then for writes the data byte,
-// each only after the previous one was answered within kAnswerWait.
+// each only after the previous one was answered within kAnswerWait, and
+// only while the routine still waits for it: no later than
+// kRoutineNextByteWait, less `nextByteMargin`, after the byte before went.
 //
 // The target answers each byte alone and sends nothing else until the
 // request is complete. So when more than the answer comes before the next
@@ -104,10 +122,11 @@ struct RequestOutcome {
 // are ever apart inside a frame), what came was the next frame, not an
 // answer: the command met the frame on its way, and the request stops
 // there (RequestOutcome::metAFrame). After the last answer the host looks
-// once more, which tells it whether what it took for that answer may have
-// been a header (RequestOutcome::quietAfter).
+// once more, without reading, which tells it whether what it took for that
+// answer may have been a header (RequestOutcome::quietAfter).
 RequestOutcome SendRequest(MonitorLink& link, std::uint8_t command, std::uint8_t address, std::uint8_t data,
-                           std::optional<MonitorLink::Clock::time_point> deadline = std::nullopt);
+                           std::optional<MonitorLink::Clock::time_point> deadline = std::nullopt,
+                           std::chrono::microseconds nextByteMargin = std::chrono::microseconds::zero());
 
 // Drops whatever waits on the line and then waits until it has been quiet
 // for longer than its bytes are ever apart inside a frame: the next byte is
@@ -123,14 +142,28 @@ bool LineStaysQuiet(MonitorLink& link);
 // read (and so dropped).
 bool NothingFollowsWithin(MonitorLink& link, std::chrono::microseconds wait);
 
-enum class FrameCheck {
-    NoHeader,  // nothing came: the line is still quiet
-    WholeFrame, // a frame came whole and the line fell quiet after it
-    NotAFrame, // a byte was missing, or more came straight after
-};
+// After a byte that came while it sent a frame, the routine keeps quiet
+// (no frames, no answers) for this long after that frame (MON_QUIET_MS);
+// between frames it is quiet only for its listening gap.
+inline constexpr std::chrono::milliseconds kRoutineQuietAfterStray{60};
 
-// Reads a frame after a quiet line without handing it over, to see that it
-// is one: all the bytes its header announces, and then quiet again. A line
-// that paused inside a frame (a sender held up for a moment) looks quiet
-// to the host; the frame after it then does not end where its header says.
-FrameCheck CheckFrameAfterQuiet(MonitorLink& link);
+// Whether the routine kept quiet after a request that was not answered as
+// it should be: it took nothing then. What comes is dropped until the line
+// falls quiet; then it must stay quiet for longer than the routine's
+// listening gap (`gap`, as the host has seen it) and an adapter's latency
+// could make of it. False when the gap leaves no room for the difference,
+// or none was seen.
+bool RoutineKeptQuiet(MonitorLink& link, std::optional<MonitorLink::Clock::duration> gap);
+
+// At least how long apart two bytes the link had came, as far as it knows:
+// from the latest the one before can have come to the earliest this one can
+// have (exact for bytes the link was waiting for).
+MonitorLink::Clock::duration Spacing(const MonitorLink::ByteTiming& before, const MonitorLink::ByteTiming& byte);
+
+// Whether two bytes that came `spacing` apart had the line quiet between
+// them: longer apart than bytes ever are inside a frame (QuietBetween), or
+// longer than any adapter could hold bytes back (CertainlyQuietBetween):
+// then the target sent nothing for a while, which it does only between
+// frames.
+bool QuietBetween(MonitorLink::Clock::duration spacing, std::chrono::microseconds byteTime);
+bool CertainlyQuietBetween(MonitorLink::Clock::duration spacing, std::chrono::microseconds byteTime);

@@ -9,9 +9,9 @@ std::optional<AwaitedEffect>* AwaitedSlotFor(ExchangeState& state, std::uint8_t 
 {
     if (IsReadCommand(code))
         return &state.AwaitedWindow;
-    if (code == CmdRun || code == CmdHalt || code == CmdStep)
-        return &state.AwaitedRunState;
-    return nullptr;
+    if (code >= CmdWriteRam)
+        return &state.AwaitedWrite;
+    return &state.AwaitedRunState;
 }
 
 int CountFromText(const QString& countText)
@@ -57,6 +57,10 @@ void MakeRequest(ExchangeState& state, const MonitorRequest& request)
     state.RequestPending = true;
     state.RequestMadeAt = std::chrono::steady_clock::now();
     state.RequestIsResend = false;
-    if (auto* awaited = AwaitedSlotFor(state, state.RequestCode))
-        awaited->reset();
+    state.ResendFollowsAnswer = false;
+    AwaitedSlotFor(state, state.RequestCode)->reset();
+    // A click on Run, Halt or Step puts the buttons as it says.
+    if (request.kind == MonitorRequest::Kind::Run || request.kind == MonitorRequest::Kind::Halt
+        || request.kind == MonitorRequest::Kind::Step)
+        state.ShownHalted.reset();
 }

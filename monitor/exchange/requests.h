@@ -20,6 +20,5 @@ int AddressFromText(const QString& addressText);
 std::uint8_t ByteFromText(const QString& byteText);
 
 // Where the effect of a request of this code is awaited once it has gone:
-// Run, Halt and Step in the run state, reads in the window; writes nowhere
-// (null).
+// Run, Halt and Step in the run state, reads in the window, writes apart.
 std::optional<AwaitedEffect>* AwaitedSlotFor(ExchangeState& state, std::uint8_t code);

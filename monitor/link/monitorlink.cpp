@@ -12,6 +12,21 @@ std::optional<std::uint8_t> NoPortLink::ReadLinkByteWithin(std::chrono::microsec
     return std::nullopt;
 }
 
+std::optional<MonitorLink::ByteTiming> MonitorLink::PeekByteWithin(std::chrono::microseconds wait)
+{
+    constexpr std::chrono::microseconds kLook{500};
+    const auto deadline = Clock::now() + wait;
+    auto looked = Clock::now();
+    for (;;) {
+        if (BytesWaiting() > 0)
+            return ByteTiming{looked, Clock::now(), true};
+        looked = Clock::now();
+        if (looked >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_until(std::min(deadline, looked + kLook));
+    }
+}
+
 std::chrono::microseconds NoPortLink::ByteTime() const
 {
     return ByteTimeAt(0);

@@ -75,6 +75,15 @@ public:
     // Of the byte the last read yielded.
     virtual ByteTiming LastByteTiming() const = 0;
 
+    // The moment on the clock the link dates its bytes by.
+    virtual Clock::time_point Now() const { return Clock::now(); }
+
+    // When the first byte received and not yet read came, as far as the link
+    // knows, once one is there within `wait`; nothing when none comes. The
+    // byte stays: the next read yields it. (This default looks for it every
+    // half millisecond; a link that knows better says so.)
+    virtual std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait);
+
     // Bytes received and not yet read: those the link holds and those the
     // system holds behind it.
     virtual int BytesWaiting() = 0;

@@ -73,29 +73,8 @@ std::optional<std::uint8_t> SerialMonitorLink::ReadAnswerWithin(std::chrono::mic
 std::optional<std::uint8_t> SerialMonitorLink::Read(std::chrono::microseconds wait, bool onlyIfCameInTime)
 {
     const auto deadline = Clock::now() + wait;
-    if (!m_port.isOpen()) {
-        std::this_thread::sleep_until(deadline);
+    if (!AwaitFirstByte(deadline))
         return std::nullopt;
-    }
-    TakeInWhatWaits();
-    if (m_input.empty()) {
-        switch (WaitForInput(deadline)) {
-        case Input::None:
-            return std::nullopt;
-        case Input::Failed:
-            // A port that has gone away fails at once; waiting out the time
-            // keeps the exchange at its pace instead of spinning.
-            std::this_thread::sleep_until(deadline);
-            return std::nullopt;
-        case Input::Ready:
-            TakeInWhatWaits(true);
-            break;
-        }
-        if (m_input.empty()) {
-            std::this_thread::sleep_until(deadline);
-            return std::nullopt;
-        }
-    }
     const SeenByte first = m_input.front();
     const auto cameBy = first.timing.waitedFor ? first.timing.cameAfter : first.timing.seenAt;
     if (onlyIfCameInTime && cameBy > deadline)
@@ -103,6 +82,43 @@ std::optional<std::uint8_t> SerialMonitorLink::Read(std::chrono::microseconds wa
     m_input.pop_front();
     m_lastTiming = first.timing;
     return first.byte;
+}
+
+std::optional<MonitorLink::ByteTiming> SerialMonitorLink::PeekByteWithin(std::chrono::microseconds wait)
+{
+    if (!AwaitFirstByte(Clock::now() + wait))
+        return std::nullopt;
+    return m_input.front().timing;
+}
+
+// A byte at the front of the link's own input by `deadline`, read from the
+// system if need be; else the wait is used up.
+bool SerialMonitorLink::AwaitFirstByte(Clock::time_point deadline)
+{
+    if (!m_port.isOpen()) {
+        std::this_thread::sleep_until(deadline);
+        return false;
+    }
+    TakeInWhatWaits();
+    if (!m_input.empty())
+        return true;
+    switch (WaitForInput(deadline)) {
+    case Input::None:
+        return false;
+    case Input::Failed:
+        // A port that has gone away fails at once; waiting out the time
+        // keeps the exchange at its pace instead of spinning.
+        std::this_thread::sleep_until(deadline);
+        return false;
+    case Input::Ready:
+        TakeInWhatWaits(true);
+        break;
+    }
+    if (m_input.empty()) {
+        std::this_thread::sleep_until(deadline);
+        return false;
+    }
+    return true;
 }
 
 SerialMonitorLink::Input SerialMonitorLink::WaitForInput(Clock::time_point deadline)

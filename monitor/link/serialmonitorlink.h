@@ -30,6 +30,7 @@ public:
     void ClosePort() override;
     std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override;
     std::optional<std::uint8_t> ReadAnswerWithin(std::chrono::microseconds wait) override;
+    std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override;
     ByteTiming LastByteTiming() const override { return m_lastTiming; }
     int BytesWaiting() override;
     void DiscardWaitingInput() override;
@@ -48,6 +49,7 @@ private:
     enum class Input { Ready, None, Failed };
 
     std::optional<std::uint8_t> Read(std::chrono::microseconds wait, bool onlyIfCameInTime);
+    bool AwaitFirstByte(Clock::time_point deadline);
     Input WaitForInput(Clock::time_point deadline);
     // `waitEnded`: the link was waiting for input until now.
     void TakeInWhatWaits(bool waitEnded = false);

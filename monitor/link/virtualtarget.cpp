@@ -10,18 +10,18 @@ constexpr std::uint8_t kIgnoredHeaderBits = 0x58;
 constexpr std::uint8_t kHaltedFlag = 0x20;
 constexpr std::uint8_t kEepromFlag = 0x80;
 constexpr std::uint8_t kHighAddressBit = 0x08;
-// How long the routine waits for the next byte of a command it has begun.
-constexpr std::chrono::milliseconds kCommandByteWait{25};
 // The host's input queue; bytes beyond it are lost, as on an overrun.
 constexpr std::size_t kHostQueueBytes = 256;
 // After a long time without the host reading, the target does not replay
 // every frame it would have sent; the lost ones would not fit the queue.
 constexpr std::chrono::seconds kLongestCatchUp{1};
-// A byte that comes while the routine is not listening means the host has
-// fallen out of step with the frames. The routine then keeps quiet for
-// longer than two read time-outs, so that the host's waits run out and its
-// next header is a real one.
-constexpr std::chrono::milliseconds kResyncPause{45};
+// A byte that comes while the routine sends a frame means the host has
+// fallen out of step with the frames. The routine then keeps quiet after
+// that frame (MON_QUIET_MS), longer than two read time-outs, so that the
+// host's waits run out and its next header is a real one; bytes that come
+// meanwhile are ignored.
+constexpr std::chrono::milliseconds kQuietAfterStray{60};
+constexpr std::uint8_t kStepCode = 0x40;
 
 enum DemoAddress : int {
     kCheckPoint = 0x020,
@@ -38,6 +38,7 @@ enum DemoAddress : int {
 VirtualTarget::VirtualTarget(VirtualTargetOptions options)
     : m_options(options)
     , m_latencyDraw(options.latencySeed)
+    , m_faultDraw(options.faultSeed)
 {
     m_eeprom.fill(0xFF);
 }
@@ -46,6 +47,7 @@ void VirtualTarget::SetOptions(const VirtualTargetOptions& options)
 {
     m_options = options;
     m_latencyDraw.seed(options.latencySeed);
+    m_faultDraw.seed(options.faultSeed);
 }
 
 void VirtualTarget::SetBaudRate(std::int32_t baudRate)
@@ -95,16 +97,15 @@ void VirtualTarget::AdvanceTo(TimePoint now)
             if (m_hostOutOfStep) {
                 m_hostOutOfStep = false;
                 m_phase = Phase::Pausing;
-                m_phaseEnd += kResyncPause;
+                m_phaseEnd += kQuietAfterStray;
                 break;
             }
             m_phase = Phase::Listening;
             m_phaseEnd += m_options.frameGap;
             break;
-        case Phase::InCommand: // the rest of the command never came
+        case Phase::InCommand: // the rest of the command never came: dropped
             m_command.clear();
-            m_phase = Phase::Pausing;
-            m_phaseEnd += m_options.frameGap;
+            ListenAfter(m_phaseEnd);
             break;
         case Phase::Listening:
         case Phase::Pausing:
@@ -168,7 +169,6 @@ void VirtualTarget::Receive(std::uint8_t byte, TimePoint arrival)
     }
     if (m_phase == Phase::Pausing) {
         Record(byte, arrival, ReceivedByte::When::Pausing);
-        m_phaseEnd = std::max(m_phaseEnd, arrival + kResyncPause);
         return;
     }
     if (m_phase == Phase::Off)
@@ -185,16 +185,27 @@ void VirtualTarget::Receive(std::uint8_t byte, TimePoint arrival)
     const std::size_t length = code >= 0xC0 ? 3 : code >= 0x80 ? 2 : 1;
     if (m_command.size() < length) {
         m_phase = Phase::InCommand;
-        m_phaseEnd = arrival + m_options.answerDelay + kCommandByteWait;
+        m_phaseEnd = arrival + m_options.answerDelay + m_options.nextByteWait;
         return;
     }
     Execute(m_command);
     m_executedLog.push_back(ExecutedCommand{m_command, arrival});
     if (m_executedLog.size() > kLogLength)
         m_executedLog.pop_front();
+    const bool step = (code & 0xE0) == kStepCode;
     m_command.clear();
-    m_phase = Phase::Pausing;
-    m_phaseEnd = answered + m_options.frameGap;
+    // After a step the frame follows the answer at once; after any other
+    // command the routine listens for the gap again.
+    if (step)
+        StartFrame(answered);
+    else
+        ListenAfter(answered);
+}
+
+void VirtualTarget::ListenAfter(TimePoint from)
+{
+    m_phase = Phase::Listening;
+    m_phaseEnd = from + m_options.frameGap;
 }
 
 void VirtualTarget::Execute(const std::vector<std::uint8_t>& command)
@@ -280,9 +291,31 @@ std::optional<VirtualTarget::TimePoint> VirtualTarget::Send(std::uint8_t byte, T
 {
     if (m_options.silent || m_output.size() >= kHostQueueBytes)
         return std::nullopt;
-    const TimePoint delivered = DeliveryTime(crossed);
-    m_output.emplace_back(delivered, byte);
+    TimePoint delivered = DeliveryTime(crossed);
+    if (Drawn(m_options.dropChance))
+        return std::nullopt;
+    if (Drawn(m_options.delayChance)) {
+        std::uniform_int_distribution<std::int64_t> delay(1, std::max<std::int64_t>(1, m_options.delayMax.count()));
+        delivered += std::chrono::microseconds(delay(m_faultDraw));
+    }
+    Queue(delivered, byte);
+    if (Drawn(m_options.duplicateChance))
+        Queue(delivered, byte);
     return delivered;
+}
+
+bool VirtualTarget::Drawn(double chance)
+{
+    return chance > 0 && std::uniform_real_distribution<double>(0, 1)(m_faultDraw) < chance;
+}
+
+// The host has the bytes in the order they were sent: one that comes late
+// holds back those behind it.
+void VirtualTarget::Queue(TimePoint delivered, std::uint8_t byte)
+{
+    if (!m_output.empty())
+        delivered = std::max(delivered, m_output.back().first);
+    m_output.emplace_back(delivered, byte);
 }
 
 // Packets reach the host in the order they were opened, and a byte joins

@@ -3,12 +3,17 @@
 // A target chip running the monitor routine, simulated byte by byte in time.
 //
 // The target streams frames (a header, then 1 to 8 bytes of a RAM or EEPROM
-// window), listens for a command for a short gap after each frame, answers
-// every byte of a command with its echo, carries the command out and starts
-// the next frame after another gap. A byte that comes while it is not
-// listening makes it keep quiet for a while, so a host out of step with the
-// frames falls back into step. Every byte takes ten bit times at the
-// line's baud rate, so the stream has the pace of a real line.
+// window) and listens for a command for a short gap after each frame. It
+// answers every byte of a command with its echo and waits a while for the
+// command's next byte; it carries the command out once the last byte has
+// come, and drops it when one does not come in time. After a command, done
+// or dropped, it listens for another gap before the next frame, and takes a
+// byte that comes then for a new command, as the routine does; after a Step
+// the next frame follows the answer at once. A byte that comes while it
+// sends a frame makes it keep quiet for a while after that frame, bytes
+// meanwhile ignored, so a host out of step with the frames falls back into
+// step. Every byte takes ten bit times at the line's baud rate, so the
+// stream has the pace of a real line.
 //
 // The model is driven by the time of the caller: a byte the host sends is
 // handed over with the time it has fully arrived, and bytes for the host are
@@ -45,6 +50,10 @@ struct VirtualTargetOptions {
     std::chrono::microseconds frameGap{std::chrono::milliseconds(3)};
     // How much later than at once every byte of a command is answered.
     std::chrono::microseconds answerDelay{0};
+    // How long the routine waits for the next byte of a command it has
+    // begun, from the moment it answered the byte before (the routine's
+    // MON_WAIT_MS, which its ticks make a little longer still).
+    std::chrono::microseconds nextByteWait{std::chrono::milliseconds(200)};
     // The bytes of a frame reach the host together, once the last of them
     // has crossed the line.
     bool wholeFrames = false;
@@ -56,6 +65,17 @@ struct VirtualTargetOptions {
     std::chrono::microseconds latencyMin{0};
     std::chrono::microseconds latencyMax{0};
     std::uint32_t latencySeed = 1;
+    // A faulty line or adapter between the target and the host: each byte
+    // the target sends is lost, comes twice, or reaches the host late, each
+    // with its own chance, drawn from `faultSeed` (the same seed, the same
+    // faults). The bytes keep their order: a late byte holds back the bytes
+    // behind it. What the target itself received, sent and carried out is
+    // logged as it happened, so the logs stay the truth of what it did.
+    double dropChance = 0;
+    double duplicateChance = 0;
+    double delayChance = 0;
+    std::chrono::microseconds delayMax{std::chrono::milliseconds(10)};
+    std::uint32_t faultSeed = 1;
 };
 
 // What the target saw of the host, for tests and measurements: each frame
@@ -78,7 +98,7 @@ struct ReceivedByte {
         InGap,     // listening after a frame: the first byte of a command
         InCommand, // the further bytes of a command begun in a gap
         Sending,   // in the middle of a frame: the host is out of step
-        Pausing,   // after a command or a stray byte, before the next frame
+        Pausing,   // keeping quiet after a stray byte (or at power-up): ignored
     };
     std::uint8_t byte = 0;
     std::chrono::steady_clock::time_point arrival;
@@ -161,6 +181,10 @@ private:
     // the host, or nothing when it is lost.
     std::optional<TimePoint> Send(std::uint8_t byte, TimePoint crossed);
     TimePoint DeliveryTime(TimePoint crossed);
+    bool Drawn(double chance);
+    void Queue(TimePoint delivered, std::uint8_t byte);
+    // The routine listens for a command for the gap from `from` on.
+    void ListenAfter(TimePoint from);
     void Record(std::uint8_t byte, TimePoint arrival, ReceivedByte::When when);
     std::uint8_t FrameHeader() const;
 
@@ -172,6 +196,7 @@ private:
     std::deque<std::pair<TimePoint, std::uint8_t>> m_output; // reaches the host, byte
     std::optional<TimePoint> m_packetDelivery; // the open packet is handed over then
     std::minstd_rand m_latencyDraw;
+    std::mt19937 m_faultDraw;
     std::vector<std::uint8_t> m_command;
     std::vector<std::uint8_t> m_commandLog;
     std::deque<SentFrame> m_frameLog;

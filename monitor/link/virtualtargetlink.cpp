@@ -32,6 +32,31 @@ void VirtualTargetLink::ClosePort()
 
 std::optional<std::uint8_t> VirtualTargetLink::ReadLinkByteWithin(std::chrono::microseconds wait)
 {
+    if (m_held) {
+        const auto held = *m_held;
+        m_held.reset();
+        m_lastByteAt = held.at;
+        return held.byte;
+    }
+    const auto byte = TakeByteWithin(wait);
+    if (byte)
+        m_lastByteAt = m_lastReadAt;
+    return byte;
+}
+
+std::optional<MonitorLink::ByteTiming> VirtualTargetLink::PeekByteWithin(std::chrono::microseconds wait)
+{
+    if (!m_held) {
+        if (const auto byte = TakeByteWithin(wait))
+            m_held = HeldByte{*byte, m_lastReadAt};
+    }
+    if (!m_held)
+        return std::nullopt;
+    return ByteTiming{m_held->at, m_held->at, true};
+}
+
+std::optional<std::uint8_t> VirtualTargetLink::TakeByteWithin(std::chrono::microseconds wait)
+{
     const auto deadline = VirtualTarget::Clock::now() + wait;
     for (;;) {
         const auto now = std::min(VirtualTarget::Clock::now(), deadline);
@@ -78,7 +103,7 @@ void VirtualTargetLink::WriteLinkByte(std::uint8_t byte)
 
 int VirtualTargetLink::BytesWaiting()
 {
-    return m_open ? m_target->BytesArrivedBy(VirtualTarget::Clock::now()) : 0;
+    return m_open ? m_target->BytesArrivedBy(VirtualTarget::Clock::now()) + (m_held ? 1 : 0) : 0;
 }
 
 void VirtualTargetLink::DiscardWaitingInput()
@@ -88,6 +113,7 @@ void VirtualTargetLink::DiscardWaitingInput()
     const auto now = VirtualTarget::Clock::now();
     m_target->AdvanceTo(now);
     m_target->DiscardPendingOutput();
+    m_held.reset();
     m_lastReadAt = now;
 }
 

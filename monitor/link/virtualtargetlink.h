@@ -20,7 +20,8 @@ public:
     void Configure(std::int32_t baudRate) override;
     void ClosePort() override;
     std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override;
-    ByteTiming LastByteTiming() const override { return {m_lastReadAt, m_lastReadAt, true}; }
+    ByteTiming LastByteTiming() const override { return {m_lastByteAt, m_lastByteAt, true}; }
+    std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override;
     int BytesWaiting() override;
     void DiscardWaitingInput() override;
     void WriteLinkByte(std::uint8_t byte) override;
@@ -35,11 +36,21 @@ public:
 private:
     // The moment a byte written now leaves the host (see WriteLinkByte).
     VirtualTarget::TimePoint SendingTime() const;
+    // The next byte from the target, moving it on as far as the byte.
+    std::optional<std::uint8_t> TakeByteWithin(std::chrono::microseconds wait);
+
+    // A byte looked at and not yet read, with the moment it came.
+    struct HeldByte {
+        std::uint8_t byte;
+        VirtualTarget::TimePoint at;
+    };
 
     std::shared_ptr<VirtualTarget> m_target;
     bool m_open = true;
     VirtualTarget::TimePoint m_lineFreeAt{};
-    VirtualTarget::TimePoint m_lastReadAt = VirtualTarget::Clock::now();
+    VirtualTarget::TimePoint m_lastReadAt = VirtualTarget::Clock::now(); // the target has been moved on to here
+    VirtualTarget::TimePoint m_lastByteAt{};                             // the last byte read came then
+    std::optional<HeldByte> m_held;
 };
 
 // The one virtual target of the program: it keeps its EEPROM for the life

@@ -326,11 +326,18 @@ void MonitorWindow::ClearStatus()
         SetStatus(QString());
 }
 
+// What became of a request the user does not see in the frames is said in
+// the status line, and stays until the next request.
 void MonitorWindow::RequestSettled(const MonitorRequest&, RequestFate fate)
 {
-    if (fate != RequestFate::NotSent)
-        return;
-    SetStatus(U("Запрос не отправлен"));
+    QString notice;
+    switch (fate) {
+    case RequestFate::Done: return;
+    case RequestFate::NotSent: notice = U("Запрос не отправлен"); break;
+    case RequestFate::NotTaken: notice = U("Запрос не выполнен"); break;
+    case RequestFate::Unknown: notice = U("Запрос не подтвержден"); break;
+    }
+    SetStatus(notice);
     m_statusHeld = true;
 }
 

@@ -4,7 +4,7 @@
 
 #include "programfixture.h"
 
-#include "monitor/link/virtualtargetptyserver.h"
+#include "monitor/support/virtualtargetptyserver.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>

@@ -7,6 +7,7 @@
 #include <array>
 
 namespace {
+using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
 struct HeaderCase {
@@ -73,11 +74,40 @@ TEST_P(SendRequestTest, sendsEachByteAfterTheAnswerToThePrevious)
     const auto& c = GetParam();
     ScriptedLink link;
     const RequestOutcome outcome = SendRequest(link, c.command, c.address, c.data);
-    EXPECT_TRUE(outcome.sent && outcome.commandAnswered && outcome.allAnswered && outcome.quietAfter);
+    EXPECT_TRUE(outcome.sent && outcome.commandAnswered && outcome.allAnswered);
+    // The line is looked at after the last answer, but for a Step, whose
+    // frame follows at once.
+    EXPECT_EQ(outcome.quietAfter, c.command != CmdStep);
     EXPECT_EQ(link.written, c.expected);
-    // One answer awaited per byte, and after each a look that nothing else
-    // comes (a frame the command met).
-    EXPECT_EQ(link.reads, static_cast<int>(2 * c.expected.size()));
+    // One answer awaited per byte, and before each further byte a look that
+    // nothing else comes (a frame the command met).
+    EXPECT_EQ(link.reads, static_cast<int>(2 * c.expected.size() - 1));
+}
+
+// The routine waits for a request's next byte only so long: a host held up
+// past that wait, less its margin, sends no further byte.
+TEST(SendRequest, aNextByteWhoseMomentHasPassedDoesNotGo)
+{
+    ScriptedLink link;
+    link.onWrite = [&] { link.busyBeforeNextWrite = kRoutineNextByteWait - 20ms; };
+    const RequestOutcome late = SendRequest(link, 0xC8, 0xFF, 0x55, std::nullopt, 25ms);
+    EXPECT_TRUE(late.commandAnswered);
+    EXPECT_TRUE(late.nextByteLate);
+    EXPECT_EQ(link.written, Bytes{0xC8});
+    const RequestOutcome inTime = SendRequest(link, 0xC8, 0xFF, 0x55, std::nullopt, 15ms);
+    EXPECT_TRUE(inTime.allAnswered);
+    EXPECT_EQ(link.written, (Bytes{0xC8, 0xC8, 0xFF, 0x55}));
+}
+
+// An answer with a byte at once after it may have been a header.
+TEST(SendRequest, aByteRightAfterTheLastAnswerLeavesTheLineNotQuiet)
+{
+    ScriptedLink link;
+    link.onWrite = [&] { link.incoming.push_front({0x07, link.now + 3 * link.ByteTime()}); };
+    const RequestOutcome outcome = SendRequest(link, CmdHalt, 0, 0);
+    EXPECT_TRUE(outcome.allAnswered);
+    EXPECT_FALSE(outcome.quietAfter);
+    EXPECT_EQ(link.incoming.size(), 1u); // looked at, not read
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,7 +152,7 @@ TEST(SendRequest, unansweredAddressByteStopsBeforeTheData)
 TEST(AwaitQuietLine, dropsWhatWaitsAndReturnsOnceTheLineIsQuiet)
 {
     ScriptedLink link;
-    link.Queue({0x07, 1, 2, 3}); // waiting: sent while nobody listened
+    link.QueueStale({0x07, 1, 2, 3}); // waiting: sent while nobody listened
     link.QueueSilence();         // the gap after it
     link.Queue({0x80, 0x11});
     EXPECT_TRUE(AwaitQuietLine(link));
@@ -138,6 +168,37 @@ TEST(AwaitQuietLine, givesUpOnALineThatNeverFallsQuiet)
     } link;
     EXPECT_FALSE(AwaitQuietLine(link));
 }
+
+// After a byte that met a frame the routine keeps quiet for 60 ms; between
+// frames it is quiet only for its gap. A quiet long enough tells the first
+// from the second only where the gap, and what an adapter can add to it,
+// leave room.
+struct KeptQuietCase {
+    const char* name;
+    std::optional<std::chrono::milliseconds> gap; // as the host has seen it
+    std::optional<std::chrono::milliseconds> nextFrame; // after the rest of the frame
+    bool keptQuiet;
+};
+
+class KeptQuiet : public testing::TestWithParam<KeptQuietCase> {};
+
+TEST_P(KeptQuiet, onlyALongerQuietThanAnyGapAndLatencyMakeSaysTheRoutineTookNothing)
+{
+    ScriptedLink link;
+    link.Queue({0x11, 0x22}); // the rest of the frame the request met
+    if (GetParam().nextFrame)
+        link.QueueAfter(*GetParam().nextFrame, {0x00, 0x33});
+    EXPECT_EQ(RoutineKeptQuiet(link, GetParam().gap), GetParam().keptQuiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quiets, KeptQuiet,
+    testing::Values(KeptQuietCase{"quietAfterAShortGap", 25ms, std::nullopt, true},
+                    KeptQuietCase{"aFrameAfterTheGap", 25ms, 30ms, false},
+                    KeptQuietCase{"aFrameAfterTheRoutinesQuiet", 4ms, 60ms, true},
+                    KeptQuietCase{"noGapSeen", std::nullopt, std::nullopt, false},
+                    KeptQuietCase{"aGapTooLongToTell", 30ms, std::nullopt, false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ReceiveFrame, silenceIsNoFrame)
 {

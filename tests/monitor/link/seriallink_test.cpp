@@ -1,5 +1,5 @@
 #include "monitor/link/serialmonitorlink.h"
-#include "monitor/link/virtualtargetptyserver.h"
+#include "monitor/support/virtualtargetptyserver.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -171,6 +171,31 @@ TEST(SerialMonitorLink, bytesHandedOverTogetherAreSeenTogether)
     ASSERT_TRUE(link.ReadLinkByte().has_value());
     EXPECT_EQ(link.LastByteTiming().seenAt, header.seenAt);
     EXPECT_EQ(link.LastByteTiming().cameAfter, header.cameAfter);
+}
+
+// Looking at the next byte tells when it came and leaves it for the read.
+TEST(SerialMonitorLink, aByteLookedAtStaysForTheNextRead)
+{
+    PtyPair pty;
+    SerialMonitorLink link;
+    ASSERT_TRUE(link.Open(pty.path));
+    link.Configure(115200);
+    EXPECT_FALSE(link.PeekByteWithin(2ms).has_value());
+    std::chrono::steady_clock::time_point sentAt;
+    std::thread target([&] {
+        std::this_thread::sleep_for(20ms);
+        sentAt = std::chrono::steady_clock::now();
+        pty.SendAll({0x41, 0x42});
+    });
+    const auto seen = link.PeekByteWithin(2s);
+    target.join();
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_TRUE(seen->waitedFor);
+    EXPECT_GE(seen->cameAfter, sentAt);
+    EXPECT_EQ(link.PeekByteWithin(0ms)->cameAfter, seen->cameAfter);
+    EXPECT_EQ(link.ReadLinkByte(), std::optional<std::uint8_t>(0x41));
+    EXPECT_EQ(link.LastByteTiming().cameAfter, seen->cameAfter);
+    EXPECT_EQ(link.ReadLinkByte(), std::optional<std::uint8_t>(0x42));
 }
 
 // A request goes only while nothing from the target waits and, when the

@@ -192,6 +192,87 @@ TEST_F(VirtualTargetTest, recordsWhereEachReceivedByteCameAndWhenItsFramesEnded)
     EXPECT_EQ(log[2].when, ReceivedByte::When::Sending);
 }
 
+// The routine waits 200 ms for a request's next byte. One that comes in time
+// completes the request; one that comes after the wait finds the routine
+// listening after a frame's gap again, and is carried out as a command of
+// its own: 0x20, meant as an address, halts the program.
+struct NextByteCase {
+    const char* name;
+    std::chrono::milliseconds after; // from the answer to the command byte
+    Bytes executed;
+    bool running;
+};
+
+class NextByteWait : public VirtualTargetTest, public testing::WithParamInterface<NextByteCase> {};
+
+TEST_P(NextByteWait, completesTheRequestWithinTheWaitAndTakesALaterByteForACommand)
+{
+    NextFrame();
+    ASSERT_EQ(Command({0xC0}), Bytes{0xC0});
+    now += GetParam().after - target.ByteTime(); // the next byte's own line time follows
+    Command(GetParam().executed.size() == 3 ? Bytes{0x20, 0x5A} : Bytes{0x20});
+    ASSERT_EQ(target.ExecutedLog().size(), 1u);
+    EXPECT_EQ(target.ExecutedLog().front().bytes, GetParam().executed);
+    EXPECT_EQ(target.Running(), GetParam().running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routine, NextByteWait,
+                         testing::Values(NextByteCase{"within", 195ms, {0xC0, 0x20, 0x5A}, true},
+                                         NextByteCase{"after", 201ms, {0x20}, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(VirtualTargetTest, afterAStepTheFrameFollowsTheAnswerAtOnce)
+{
+    NextFrame();
+    Command({0x20});
+    NextFrame();
+    now += target.ByteTime();
+    target.Receive(0x40, now);
+    const auto answered = now + target.ByteTime();
+    ASSERT_EQ(target.FrameLog().back().start, answered);
+    const Bytes stepped = (Collect(target.ByteTime()), NextFrame());
+    EXPECT_EQ(stepped.size(), 9u);
+    EXPECT_EQ(stepped[0] & 0x20, 0x20);
+}
+
+// A faulty line between target and host: bytes lost, repeated and late,
+// always in the order they were sent, the same for the same seed; the
+// target's own log keeps what it really sent.
+TEST(FaultyLineTarget, losesRepeatsAndDelaysBytesInOrderAsItsSeedSays)
+{
+    auto collect = [](std::uint32_t seed) {
+        VirtualTarget target(With([seed](VirtualTargetOptions& o) {
+            o.dropChance = o.duplicateChance = o.delayChance = 0.1;
+            o.faultSeed = seed;
+        }));
+        auto now = Clock::time_point{} + 1s;
+        target.SetPower(true, now);
+        std::vector<std::pair<Clock::time_point, std::uint8_t>> seen;
+        while (target.FramesSent() < 40) {
+            now = *target.NextEventTime();
+            while (const auto byte = target.TakeArrivedByte(now))
+                seen.emplace_back(now, *byte);
+        }
+        Bytes sent;
+        for (const SentFrame& frame : target.FrameLog())
+            sent.insert(sent.end(), frame.bytes.begin(), frame.bytes.end());
+        return std::pair(seen, sent);
+    };
+    const auto [seen, sent] = collect(7);
+    Bytes bytes;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        bytes.push_back(seen[i].second);
+        if (i > 0) {
+            ASSERT_GE(seen[i].first, seen[i - 1].first);
+        }
+    }
+    EXPECT_NE(bytes, sent);
+    EXPECT_GT(bytes.size(), sent.size() * 8 / 10);
+    EXPECT_LT(bytes.size(), sent.size() * 12 / 10);
+    EXPECT_EQ(collect(7).first, seen);
+    EXPECT_NE(collect(8).first, seen);
+}
+
 class LateAnsweringTarget : public VirtualTargetTest {
 protected:
     LateAnsweringTarget()
@@ -275,7 +356,11 @@ TEST(VirtualTargetLink, streamsAtTheLinePaceAndAnswersWrites)
     for (int k = 0; k <= (*header & 7); ++k)
         ASSERT_TRUE(link.ReadLinkByte().has_value());
     link.WriteLinkByte(0x20);
+    const auto answer = link.PeekByteWithin(20ms); // looked at, and left for the read
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(link.BytesWaiting(), 1);
     EXPECT_EQ(link.ReadLinkByte(), std::optional<std::uint8_t>(0x20));
+    EXPECT_EQ(link.LastByteTiming().cameAfter, answer->cameAfter);
     EXPECT_FALSE(target->Running());
     link.CloseLink();
     EXPECT_FALSE(target->Powered());

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ScriptedLink : public MonitorLink {
@@ -46,6 +47,14 @@ public:
         for (int byte : bytes)
             incoming.push_back({static_cast<std::uint8_t>(byte), m_scriptClock});
     }
+    // Bytes the target sent before now, waiting to be read (a frame sent
+    // while nobody listened).
+    void QueueStale(const std::vector<int>& bytes)
+    {
+        for (int byte : bytes)
+            incoming.push_back({static_cast<std::uint8_t>(byte), now});
+        m_scriptClock = std::max(m_scriptClock, now);
+    }
     // One read that times out.
     void QueueSilence()
     {
@@ -70,7 +79,6 @@ public:
             return std::nullopt;
         }
         incoming.pop_front();
-        m_inGap = !next.byte;
         if (!next.byte) { // the scripted quiet lasts until its moment
             now = std::max(now + wait, next.seenAt);
             m_lastLookedAt = now;
@@ -87,15 +95,34 @@ public:
         return next.byte;
     }
     ByteTiming LastByteTiming() const override { return m_lastTiming; }
-    // The bytes up to the next gap have come; the rest are still to come,
-    // and none has come right after a read that timed out.
+    Clock::time_point Now() const override { return now; }
+    // The next byte's timing as a read would give it, the byte left in place.
+    std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override
+    {
+        while (!incoming.empty() && !incoming.front().byte && incoming.front().seenAt <= now + wait)
+            incoming.pop_front(); // a scripted quiet over within the wait
+        if (incoming.empty() || !incoming.front().byte || incoming.front().seenAt > now + wait) {
+            now += wait;
+            m_lastLookedAt = now;
+            return std::nullopt;
+        }
+        const Incoming next = incoming.front();
+        const bool waitedFor = next.seenAt > now || (m_lastWaitEnded && next.seenAt == *m_lastWaitEnded);
+        if (next.seenAt > now)
+            m_lastWaitEnded = next.seenAt;
+        const ByteTiming timing{waitedFor ? next.seenAt : m_lastLookedAt, std::max(now, next.seenAt), waitedFor};
+        now = timing.seenAt;
+        return timing;
+    }
+    // The bytes whose moment has come, up to the next scripted quiet.
     int BytesWaiting() override
     {
-        if (m_inGap)
-            return 0;
         int waiting = 0;
-        while (waiting < static_cast<int>(incoming.size()) && incoming[static_cast<std::size_t>(waiting)].byte)
+        for (const Incoming& next : incoming) {
+            if (!next.byte || next.seenAt > now)
+                break;
             ++waiting;
+        }
         return waiting;
     }
     void DiscardWaitingInput() override
@@ -117,7 +144,7 @@ public:
     std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
                                                          std::optional<Clock::time_point> deadline) override
     {
-        now += busyBeforeWrite;
+        now += busyBeforeWrite + std::exchange(busyBeforeNextWrite, {});
         deadlines.push_back(deadline);
         if (tooLateForTheGap || BytesWaiting() > 0 || (deadline && now > *deadline))
             return std::nullopt;
@@ -133,8 +160,10 @@ public:
     Clock::duration answerLatency{}; // an answer comes this much after the line brings it
     std::function<void()> onWrite; // runs as each byte is written, before it is
     bool tooLateForTheGap = false;
-    // How long the host is held up between reading a frame and its request.
+    // How long the host is held up before each byte it writes, and before
+    // the next one only.
     Clock::duration busyBeforeWrite{};
+    Clock::duration busyBeforeNextWrite{};
     int discarded = 0;
     std::deque<Incoming> incoming;
     std::vector<std::uint8_t> written;
@@ -144,7 +173,6 @@ public:
     Clock::time_point now = Clock::time_point{} + std::chrono::seconds(1);
 
 private:
-    bool m_inGap = false;
     Clock::time_point m_scriptClock = now;
     ByteTiming m_lastTiming;
     Clock::time_point m_lastLookedAt = now;

@@ -36,6 +36,11 @@ public:
     void DiscardWaitingInput() override { m_link->DiscardWaitingInput(); }
     void WriteLinkByte(std::uint8_t byte) override { m_link->WriteLinkByte(byte); }
     ByteTiming LastByteTiming() const override { return m_link->LastByteTiming(); }
+    Clock::time_point Now() const override { return m_link->Now(); }
+    std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override
+    {
+        return m_link->PeekByteWithin(wait);
+    }
     std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
                                                          std::optional<Clock::time_point> deadline) override
     {
@@ -120,13 +125,19 @@ public:
         // The handler processes events once before its loop starts, and puts
         // the button down after that whatever happened there; the steps
         // wait for the loop itself.
-        // On the scripted port a first frame shows the exchange where frames
-        // start; it is read but not shown.
+        // On the scripted port frames of a running target with one RAM byte
+        // (header 0x00), a quiet before each, show the exchange where frames
+        // start: the first two are read but not shown, the third is shown.
+        // A scripted frame that follows must have that header too, unless a
+        // request went between them (the routine changes its header only
+        // for a request).
         const bool scripted = Control<QComboBox>("cbNcomm")->currentText() == "fake";
         steps.insert(steps.begin(),
                      {Session::Step{[this] { return window.ExchangeRunning(); }, [this, scripted] {
-                                        if (scripted)
-                                            fake->Queue({0x00, 0x00});
+                                        if (scripted) {
+                                            for (int frame = 0; frame < 3; ++frame)
+                                                fake->QueueAfter(std::chrono::milliseconds(5), {0x00, 0x00});
+                                        }
                                     }},
                       Session::Step{[this] { return fake->incoming.empty(); }, {}}});
         Session session(std::move(steps), [exchange] {

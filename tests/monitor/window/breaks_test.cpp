@@ -1,4 +1,5 @@
 #include "monitor/support/windowfixture.h"
+#include "monitor/window/datagrid.h"
 #include "monitor/window/lamps.h"
 
 namespace {
@@ -6,7 +7,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Break conditions in the window, fed by scripted frames: the window is
 // first set to stream RAM from 0x020 with 8 bytes (so break matching has
-// that base), then the frames under test follow.
+// that base), then the frames under test follow, the last of them once
+// more (the routine sends a frame again and again): a Halt made on a frame
+// goes after the next frame that agrees with it.
 class BreakTest : public MonitorWindowTest {
 protected:
     BreakTest() { OpenAndPower("fake"); }
@@ -32,7 +35,7 @@ protected:
         std::vector<Session::Step> steps{
             {{}, [&] {
                  Button("sdRdRg1")->click();
-                 fake->Queue({0x20, 0x00}); // a halted frame carries the read request
+                 fake->Queue({0x00, 0x00}); // a frame carries the read request
              }},
             {[&] { return fake->incoming.empty(); }, [&] {
                  fake->written.clear();
@@ -42,6 +45,10 @@ protected:
         };
         for (const auto& frame : frames) {
             steps.push_back({[&] { return fake->incoming.empty(); }, [this, frame] { fake->Queue(frame); }});
+        }
+        if (!frames.empty()) {
+            steps.push_back(
+                {[&] { return fake->incoming.empty(); }, [this, last = frames.back()] { fake->Queue(last); }});
         }
         steps.push_back({[&] { return fake->incoming.empty(); }, {}});
         EXPECT_TRUE(Exchange(std::move(steps)));
@@ -57,7 +64,7 @@ TEST_F(BreakTest, checkPointHaltsOnItsNumberOnly)
     EXPECT_TRUE(LitLamps().isEmpty());
     EXPECT_TRUE(Button("sdRun")->isChecked());
     bool runShownAfterTheHit = false;
-    const Bytes sent = Play({{0x00, 0x03}, {0x20, 0x03}}, "020", 1, [&] {
+    const Bytes sent = Play({{0x00, 0x03}, {0x00, 0x03}, {0x20, 0x03}}, "020", 1, [&] {
         fake->onWrite = [&] { runShownAfterTheHit = Button("sdRun")->isChecked(); };
     });
     EXPECT_EQ(sent, Bytes{0x20});
@@ -129,7 +136,19 @@ TEST_F(BreakTest, haltedAndEepromFramesNeverLightALamp)
 {
     Control<QCheckBox>("cbHp3")->click();
     Button("sdHvNe")->click();
-    EXPECT_EQ(Play({{0x27, 3, 0, 0x55, 0, 0, 0, 0, 0}, {0x87, 3, 0, 0x55, 0, 0, 0, 0, 0}}), Bytes{});
+    EXPECT_EQ(Play({{0x27, 3, 0, 0x55, 0, 0, 0, 0, 0}}), Bytes{});
+    Edit("meNbEe")->setText("8");
+    Edit("meAdrEeRd")->setText("020");
+    EXPECT_TRUE(Exchange({
+        {{}, [&] {
+             Button("sdRdEe")->click();
+             fake->Queue({0x00, 0x00});
+         }},
+        {[&] { return fake->incoming.empty(); }, [&] { fake->Queue({0x87, 3, 0, 0x55, 0, 0, 0, 0, 0}); }},
+        {[&] { return fake->incoming.empty(); }, [&] { fake->Queue({0x87, 3, 0, 0x55, 0, 0, 0, 0, 0}); }},
+        {[&] { return fake->incoming.empty(); }, {}},
+    }));
+    EXPECT_EQ(Control<DataGrid>("sgDataEeRd")->CellText(0), "03"); // shown, and not tested
     EXPECT_TRUE(LitLamps().isEmpty());
 }
 

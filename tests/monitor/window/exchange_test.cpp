@@ -65,6 +65,59 @@ TEST_F(ExchangeTest, aClickNotSentWithinASecondIsReportedUntilTheNextClick)
     EXPECT_EQ(fake->written, Bytes{0x00}); // the Run went; the Halt never did
 }
 
+// What the frames say of a click is said in the status line, and the Run and
+// Halt buttons follow the frames: a Halt the target did not take (sent
+// twice, answered, the frames still running), a Step whose frame did not
+// come as it should (it cannot be told whether the target stepped).
+struct FateCase {
+    const char* name;
+    const char* button;
+    int header;                      // of the frames before and after the click
+    std::function<void(ScriptedLink&)> afterRequest; // what the target sends next
+    const char* status;
+    const char* down;                // Run or Halt, as the frames show
+};
+
+void PrintTo(const FateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ClickFateTest : public ExchangeTest, public testing::WithParamInterface<FateCase> {};
+
+TEST_P(ClickFateTest, saysWhatBecameOfTheClickAndTheButtonsFollowTheFrames)
+{
+    using namespace std::chrono_literals;
+    const FateCase& c = GetParam();
+    OpenAndPower("fake");
+    EXPECT_TRUE(Exchange({
+        {{}, [&] {
+             for (int frame = 0; frame < 3; ++frame)
+                 fake->QueueAfter(5ms, {c.header, 0x11}); // the target as it is
+         }},
+        {ScriptPlayed(), [&] {
+             Button(c.button)->click();
+             fake->QueueAfter(5ms, {c.header, 0x11});
+         }},
+        {[&] { return !fake->written.empty() && fake->incoming.empty(); }, [&] { c.afterRequest(*fake); }},
+        Session::RepeatUntil([&] { fake->QueueAfter(5ms, {c.header, 0x11}); },
+                             [&] { return Status() == c.status; }, 10ms),
+    }));
+    EXPECT_EQ(Status(), c.status);
+    EXPECT_TRUE(Button(c.down)->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fates, ClickFateTest,
+    testing::Values(FateCase{"haltNotTaken", "sdHalt", 0x00, [](ScriptedLink&) {}, "Запрос не выполнен", "sdRun"},
+                    FateCase{"stepNotConfirmed", "sdStep", 0x20,
+                             [](ScriptedLink& link) {
+                                 link.QueueAfter(std::chrono::microseconds(0), {0x20}); // its byte lost
+                                 link.QueueSilence();
+                             },
+                             "Запрос не подтвержден", "sdHalt"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(ExchangeTest, requestsAreRefusedWhileTheExchangeIsOff)
 {
     for (const char* name : {"sdRun", "sdHalt", "sdStep", "sdRdRg1", "sdRdRg2", "sdRdEe", "sdWrRg", "sdWrEe"}) {
@@ -89,25 +142,41 @@ TEST_F(ExchangeTest, startShowsMclrUntilTheFirstWaitEndsAndPutsHaltAndRg1Down)
 {
     OpenAndPower("fake");
     QStringList statusAtReads;
-    onRead = [&] { statusAtReads << Status(); };
+    bool haltDown = false;
+    bool rg1Down = false;
+    onRead = [&] {
+        statusAtReads << Status();
+        if (statusAtReads.size() == 3) {
+            haltDown = Button("sdHalt")->isChecked();
+            rg1Down = Button("sdRdRg1")->isChecked();
+        }
+    };
     EXPECT_TRUE(Exchange({{[&] { return statusAtReads.size() >= 3; }, {}}}));
     // The first pass waits for the line to be quiet, then for a header.
     ASSERT_GE(statusAtReads.size(), 3);
     EXPECT_EQ(statusAtReads[0], "Отключите MCLR");
     EXPECT_EQ(statusAtReads[1], "Отключите MCLR");
     EXPECT_EQ(statusAtReads[2], "");
-    EXPECT_TRUE(Button("sdHalt")->isChecked());
-    EXPECT_TRUE(Button("sdRdRg1")->isChecked());
+    EXPECT_TRUE(haltDown); // until frames show the target running
+    EXPECT_TRUE(rg1Down);
     EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
 }
 
 TEST_F(ExchangeTest, framesFillTheGridsWithDashesBeyondTheWindow)
 {
     OpenAndPower("fake");
+    Edit("meNbRg")->setText("3");
+    Edit("meNbEe")->setText("8");
     EXPECT_TRUE(Exchange({{{}, [&] {
-                               fake->Queue({0x02, 0x12, 0x34, 0x56});
-                               fake->Queue({0x87, 1, 2, 3, 4, 5, 6, 7, 8});
+                               Button("sdRdRg1")->click();
+                               fake->Queue({0x00, 0x00}); // the read goes after this frame
                            }},
+                          {ScriptPlayed(), [&] { fake->Queue({0x02, 0x12, 0x34, 0x56}); }},
+                          {ScriptPlayed(), [&] {
+                               Button("sdRdEe")->click();
+                               fake->Queue({0x02, 0x12, 0x34, 0x56}); // and this one after this
+                           }},
+                          {ScriptPlayed(), [&] { fake->Queue({0x87, 1, 2, 3, 4, 5, 6, 7, 8}); }},
                           {ScriptPlayed(), {}}}));
     EXPECT_EQ(Row("sgDataRg1"), (QStringList{"12", "34", "56", "--", "--", "--", "--", "--"}));
     EXPECT_EQ(Row("sgDataEeRd"), (QStringList{"01", "02", "03", "04", "05", "06", "07", "08"}));
@@ -119,7 +188,7 @@ TEST_F(ExchangeTest, whatWaitedBeforeTheStartIsDroppedAndNeverShownOrTested)
     OpenAndPower("fake");
     Control<QCheckBox>("cbHp3")->click();
     Edit("meAdrHp")->setText("000"); // the base of break matching before any read request
-    fake->Queue({0x07, 3, 0, 0, 0, 0, 0, 0, 0}); // check-point 3, sent before the start
+    fake->QueueStale({0x07, 3, 0, 0, 0, 0, 0, 0, 0}); // check-point 3, sent before the start
     EXPECT_TRUE(Exchange({{{}, [&] { fake->Queue({0x00, 0x05}); }}, {ScriptPlayed(), {}}}));
     EXPECT_EQ(fake->discarded, 9);
     EXPECT_EQ(Grid("sgDataRg1")->CellText(0), "05");
@@ -133,8 +202,11 @@ TEST_F(ExchangeTest, rg2WithCount4At028GoesOutAfterTheNextFrameAndMovesRamFrames
     Edit("meNbRg2")->setText("4");
     EXPECT_TRUE(Exchange({
         {{}, [&] { Button("sdRdRg2")->click(); }},
-        {{}, [&] { fake->Queue({0x07, 0, 0, 0, 0, 0, 0, 0, 0}); }},
-        {ScriptPlayed(), [&] { fake->Queue({0x03, 0xA1, 0xA2, 0xA3, 0xA4}); }},
+        {{}, [&] { fake->Queue({0x00, 0x00}); }},
+        {ScriptPlayed(), [&] {
+             fake->Queue({0x03, 0xA1, 0xA2, 0xA3, 0xA4});
+             fake->Queue({0x03, 0xA1, 0xA2, 0xA3, 0xA4}); // the next frame agrees: the read took
+         }},
         {ScriptPlayed(), {}},
     }));
     EXPECT_EQ(fake->written, (Bytes{0x83, 0x28}));
@@ -169,6 +241,7 @@ TEST_F(ExchangeTest, writesReadTheirFieldsWhenClicked)
         {ScriptPlayed(), [&] {
              Edit("meAdrEeWr")->setText("010");
              Button("sdWrEe")->click();
+             fake->Queue({0x00, 0x11}); // right after a request: nothing goes after it
              fake->Queue({0x00, 0x11});
          }},
         {ScriptPlayed(), {}},

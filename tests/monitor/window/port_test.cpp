@@ -116,13 +116,21 @@ TEST_P(TypedPortThenKeys, startTheExchangeAndHaltTheTarget)
     PressKey(Qt::Key_F3);
     EXPECT_EQ(Status(), "5v включено");
     bool listShown = false;
-    Session session({{[&] { return window.ExchangeRunning(); }, [&] { fake->Queue({0x00, 0x00}); }},
+    // Frames that show the exchange where frames start (see MonitorWindowTest::Exchange).
+    auto findPlace = [&] {
+        for (int frame = 0; frame < 3; ++frame)
+            fake->QueueAfter(std::chrono::milliseconds(5), {0x00, 0x00});
+    };
+    Session session({{[&] { return window.ExchangeRunning(); }, findPlace},
                      {[&] { return fake->incoming.empty(); }, [&] {
                           listShown = PortBox()->view()->isVisible();
                           PressKey(Qt::Key_F5);
                           fake->Queue({0x00, 0x11});
                       }},
-                     {[&] { return !fake->written.empty(); }, [&] { fake->Queue({0x20, 0x11}); }},
+                     {[&] { return !fake->written.empty(); }, [&] {
+                          fake->Queue({0x20, 0x11}); // halted, and the next frame confirms it
+                          fake->Queue({0x20, 0x11});
+                      }},
                      {[&] { return fake->incoming.empty() && !window.State().AwaitedRunState; }, {}}},
                     [&] {
                         if (Button("sdOnOfMon")->isChecked())

@@ -4,7 +4,7 @@
 // frame ended and when each byte it received had arrived; the tests assert
 // on those records, never on how long something took here.
 
-#include "monitor/link/virtualtargetptyserver.h"
+#include "monitor/support/virtualtargetptyserver.h"
 #include "monitor/support/windowfixture.h"
 #include "monitor/window/datagrid.h"
 #include "monitor/window/lamps.h"
@@ -163,37 +163,51 @@ protected:
     }
 };
 
-// Each request is clicked once. A host that was held up after a frame
-// sends nothing into the next one: its request waits for a later gap. So
-// every request takes effect exactly once, and every byte the target got
-// came where a command may come.
+// Each request is clicked once, and once more (as the user is told to) for
+// each time the window says "Запрос не отправлен". A host that was held up
+// after a frame sends nothing into the next one: its request waits for a
+// later gap, or is given up and said so. So every click takes effect
+// exactly once, and every byte the target got came where a command may come.
 TEST_P(RequestGapTest, everyRequestLandsInTheGapAfterAFrameAndEachByteAfterItsAnswer)
 {
     OpenAt(GetParam().baudRate);
     constexpr int kWrites = 6;
+    auto settled = [&] {
+        const ExchangeState& state = window.State();
+        return !state.RequestPending && !state.AwaitedRunState && !state.AwaitedWindow && !state.AwaitedWrite;
+    };
+    // A click, made again while it settles as not sent.
+    auto click = [&](std::function<void()> make) {
+        auto made = std::make_shared<int>(0);
+        return Session::Step{[this, settled, make, made] {
+                                 if (*made > 0 && !settled())
+                                     return false;
+                                 if (*made > 0 && Status() != "Запрос не отправлен")
+                                     return true;
+                                 if (*made == 5)
+                                     return true;
+                                 ++*made;
+                                 make();
+                                 return false;
+                             },
+                             {}};
+    };
     std::vector<Session::Step> steps{{[&] { return Grid("sgDataRg1")->CellText(7) != ""; }, {}}};
-    auto sent = [&] { return !window.State().RequestPending; };
     for (int i = 0; i < kWrites; ++i) {
-        steps.push_back({sent, [this, i] {
-                             Edit("meAdrRgWr")->setText(QStringLiteral("%1").arg(0x130 + i, 3, 16).toUpper());
-                             Edit("meDataRgWr")->setText(QStringLiteral("%1").arg(0xA0 + i, 2, 16).toUpper());
-                             Button("sdWrRg")->click();
-                         }});
+        steps.push_back(click([this, i] {
+            Edit("meAdrRgWr")->setText(QStringLiteral("%1").arg(0x130 + i, 3, 16).toUpper());
+            Edit("meDataRgWr")->setText(QStringLiteral("%1").arg(0xA0 + i, 2, 16).toUpper());
+            Button("sdWrRg")->click();
+        }));
     }
-    steps.push_back({sent, [this] {
-                         Edit("meAdrRgRd2")->setText("130");
-                         Edit("meNbRg2")->setText(QString::number(kWrites));
-                         Button("sdRdRg2")->click();
-                     }});
-    steps.push_back({sent, [this] { PressKey(Qt::Key_F5); }});
-    // Done once the frames have shown the Halt and the read (or the one
-    // resend of each has been judged).
-    steps.push_back({[&] {
-                         return sent() && !window.State().AwaitedRunState && !window.State().AwaitedWindow
-                             && Grid("sgDataRg2")->CellText(0) != "";
-                     },
-                     {}});
-    EXPECT_TRUE(Exchange(std::move(steps)));
+    steps.push_back(click([this] {
+        Edit("meAdrRgRd2")->setText("130");
+        Edit("meNbRg2")->setText(QString::number(kWrites));
+        Button("sdRdRg2")->click();
+    }));
+    steps.push_back(click([this] { PressKey(Qt::Key_F5); }));
+    EXPECT_TRUE(Exchange(std::move(steps), std::chrono::seconds(60)));
+    EXPECT_EQ(Status(), "");
 
     // What the target carried out: each click once, in order.
     std::vector<std::vector<std::uint8_t>> clicked;
@@ -263,11 +277,12 @@ protected:
 
 // A write of three bytes to a target that answers each byte late. The host
 // waits for an answer for the target's 20 ms and a USB adapter's 16 ms: an
-// answer within that lets the next byte go; a later one ends the request
+// answer within that lets the next byte go; a later one ends the attempt
 // there, is not taken for anything else, and the frames after it show
-// whole. An answer is judged by when it came, not by when a busy host got
-// to look; the answer taken comes well inside the wait, since a busy
-// machine can hold up the target's side too.
+// whole; the write goes once more, and ends the same way. An answer is
+// judged by when it came, not by when a busy host got to look; the answer
+// taken comes well inside the wait, since a busy machine can hold up the
+// target's side too.
 TEST_P(AnswerTimeTest, anAnswerWithinTheReadTimeOutIsTakenAndALaterOneIsNot)
 {
     const AnswerCase& c = GetParam();
@@ -284,7 +299,7 @@ TEST_P(AnswerTimeTest, anAnswerWithinTheReadTimeOutIsTakenAndALaterOneIsNot)
     std::vector<std::uint8_t> bytes;
     for (const ReceivedByte& byte : received)
         bytes.push_back(byte.byte);
-    EXPECT_EQ(bytes, c.taken ? (std::vector<std::uint8_t>{0xC8, 0x40, 0x5A}) : std::vector<std::uint8_t>{0xC8});
+    EXPECT_EQ(bytes, c.taken ? (std::vector<std::uint8_t>{0xC8, 0x40, 0x5A}) : (std::vector<std::uint8_t>{0xC8, 0xC8}));
     EXPECT_EQ(Target([](VirtualTarget& t) { return t.Ram(0x140); }), c.taken ? 0x5A : 0x00);
     EXPECT_TRUE(FrameShowing(Row("sgDataRg1")).has_value()) << Row("sgDataRg1").join(' ').toStdString();
     EXPECT_EQ(Row("sgDataEeRd"), QStringList(DataGrid::kColumns, QString())) << "an answer was read as a header";

@@ -1,7 +1,7 @@
 // The monitor over a real serial device: the virtual target is served on
 // the master side of a pseudo-terminal and the window opens the slave.
 
-#include "monitor/link/virtualtargetptyserver.h"
+#include "monitor/support/virtualtargetptyserver.h"
 #include "monitor/support/windowfixture.h"
 #include "monitor/window/datagrid.h"
 #include "monitor/window/lamps.h"

@@ -1,4 +1,4 @@
-#include "monitor/link/virtualtargetptyserver.h"
+#include "monitor/support/virtualtargetptyserver.h"
 
 #include "monitor/link/runqueuedelay.h"
 
