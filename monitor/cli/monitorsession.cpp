@@ -14,9 +14,9 @@ QString FateText(RequestFate fate)
 {
     switch (fate) {
     case RequestFate::Done: break;
-    case RequestFate::NotSent: return QStringLiteral("it found no moment to go while frames came");
+    case RequestFate::NotSent: return QStringLiteral("it did not reach the target");
     case RequestFate::NotTaken: return QStringLiteral("it went out, and the frames show the target did not take it");
-    case RequestFate::Unknown: return QStringLiteral("it went out, but its answers did not come in time");
+    case RequestFate::Unknown: return QStringLiteral("it went out, but what the target did cannot be told");
     }
     return {};
 }
@@ -278,26 +278,11 @@ MonitorSession::Outcome MonitorSession::Carry(const MonitorRequest& request, con
             return std::nullopt;
         m_then = {};
         id.reset();
-        if (request.kind == MonitorRequest::Kind::Step && *fate == RequestFate::Unknown) {
-            // The routine sends its next frame straight after a step's
-            // answer, and the exchange cannot yet tell that answer from a
-            // header, so a step the routine took settles as Unknown. A step
-            // leaves the target halted: running frames show it was not
-            // taken (it goes again); halted ones are taken to show it, and
-            // the user is told, once, that this is all that can be told.
-            const qint64 since = m_frames;
-            while (m_frames == since) {
-                if (Outcome stop = Pass())
-                    return stop;
-            }
-            if (m_lastFrame->Halted()) {
-                if (!m_toldOfUnconfirmedSteps)
-                    m_output.Status(QStringLiteral("step: the exchange cannot confirm a step; the halted frames "
-                                                   "after it are taken to show it"));
-                m_toldOfUnconfirmedSteps = true;
-                return std::nullopt;
-            }
-        }
+        // Every other request is the same again when made twice; a second
+        // step is a step more, so a step the target may have taken is not
+        // made again on a guess.
+        if (request.kind == MonitorRequest::Kind::Step && *fate == RequestFate::Unknown)
+            return Failure{kExitLink, QStringLiteral("the target may or may not have stepped: %1").arg(FateText(*fate))};
         if (Clock::now() >= giveUpAt)
             return Failure{kExitLink, QStringLiteral("the target did not take the %1 within %2 s: %3")
                                           .arg(RequestName(request))

@@ -141,5 +141,4 @@ private:
     NextRequest m_then;        // made once m_attempt is done
     NextRequest m_onNextFrame; // made as the next frame is handed over
     int m_haltsDone = 0;       // Halts (a break's too) the frames have shown done
-    bool m_toldOfUnconfirmedSteps = false;
 };

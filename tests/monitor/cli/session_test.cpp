@@ -361,6 +361,49 @@ TEST_F(TulvarCliTest, aRequestTheTargetNeverTakesIsMadeAgainThenALinkFault)
     EXPECT_TRUE(run.out.isEmpty()) << "the read after it ran";
 }
 
+// Noise right after a step's answer: the host cannot tell whether the
+// target stepped, and a step made again would be a step more.
+class NoiseAfterStep final : public LinkBetween {
+public:
+    using LinkBetween::LinkBetween;
+    std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
+                                                         std::optional<Clock::time_point> deadline) override
+    {
+        const auto sent = LinkBetween::WriteLinkByteBefore(byte, deadline);
+        m_stepSent = sent && byte == 0x40;
+        return sent;
+    }
+    std::optional<std::uint8_t> ReadAnswerWithin(std::chrono::microseconds wait) override
+    {
+        const auto answer = LinkBetween::ReadAnswerWithin(wait);
+        m_noiseDue = m_stepSent && answer;
+        m_stepSent = false;
+        return answer;
+    }
+    std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override
+    {
+        if (m_noiseDue) {
+            m_noiseDue = false;
+            return 0x55;
+        }
+        return LinkBetween::ReadLinkByteWithin(wait);
+    }
+
+private:
+    bool m_stepSent = false;
+    bool m_noiseDue = false;
+};
+
+TEST_F(TulvarCliTest, aStepWhoseEffectCannotBeToldIsNotMadeAgain)
+{
+    const CliRun run = Run({"halt", "step", "3"}, [](std::unique_ptr<MonitorLink> link) {
+        return std::make_unique<NoiseAfterStep>(std::move(link));
+    });
+    EXPECT_EQ(Executed(*target, 0x40), 1) << run.err.toStdString();
+    EXPECT_EQ(run.status, kExitLink);
+    EXPECT_TRUE(run.err.contains("the target may or may not have stepped")) << run.err.toStdString();
+}
+
 TEST_F(TulvarCliTest, anInterruptClosesThePortTheOrderlyWayWithStatus4)
 {
     const auto start = std::chrono::steady_clock::now();
