@@ -296,6 +296,26 @@ TEST_F(WatchdogProgram, resetsTheRunningProgramButNotTheHaltedOne)
     EXPECT_NE(again.back().bytes[0], halted->bytes[0]) << "running again, it was not reset";
 }
 
+// Each frame of an EEPROM window reads the EEPROM; that must not feed the
+// watchdog. Once it has reset the program, the routine starts again with
+// its RAM window at 0x020, which shows one reset more.
+TEST_F(WatchdogProgram, isResetUnderAnEepromWindowAsUnderARamWindow)
+{
+    const auto before = m_session.NextFrame();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(m_session.EepromWindow(8, "000"));
+    std::optional<Frame> restarted;
+    for (const Frame& frame : FramesFor(1500)) {
+        if (frame.grid != FrameGrid::Eeprom) {
+            restarted = frame;
+            break;
+        }
+    }
+    ASSERT_TRUE(restarted) << "the EEPROM window went on for 1.5 s: the watchdog never ran out";
+    EXPECT_EQ(restarted->grid, FrameGrid::Ram1);
+    EXPECT_NE(restarted->bytes[0], before->bytes[0]) << restarted->Text();
+}
+
 // --- The routine's registers, windows and noise ----------------------------
 
 class RegistersProgram : public ProgramSession {
