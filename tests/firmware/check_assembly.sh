@@ -4,7 +4,8 @@
 # and what a user gets wrong stops the assembly with an error that says
 # what: a missing clock or baud rate, a rate the chip's clock cannot make,
 # a rate that is not one of tulvar's, 38400 not confirmed (it is also what
-# 9600 without D'' reads as in hex), code at 0x0000 or 0x0004.
+# 9600 without D'' reads as in hex), code at 0x0000 or 0x0004, an interrupt
+# of the program's own enabled without a handler.
 set -uo pipefail
 gpasm=$1
 firmware=$2
@@ -98,7 +99,31 @@ refused confirmed-but-not-38400 "MON_BAUD_IS_19200" < <(program 16f690 8000000 "
 refused unreachable "CANNOT_MAKE_38400_BAUD_FROM_4000000_HZ" < <(program 16f628a 4000000 "D'38400'")
 refused hex-9600 "38400" "D'9600'" < <(program 16f876a 20000000 "9600")
 refused slow-rate "MON_BAUD_IS_1200" < <(program 16f876a 20000000 "D'1200'")
-refused code-at-0004 "0x0004 is the routine's" "MON_USER_ISR" "MON_RETFIE" < <(program 16f876a 20000000 "D'9600'" "        org 0x004" "isr     retfie")
-refused code-at-0000 "0x0000 is the routine's" "main" < <(program 16f876a 20000000 "D'9600'" "        org 0" "        goto main")
+# Code at 0x0000 or 0x0004: the error is on the program's own line (8, the
+# first after the include and main), in any case of ORG.
+for spelling in org ORG Org; do
+  refused "code-at-0004-$spelling" "code-at-0004-$spelling.asm:8:.*ORG_4_IS_THE_ROUTINES_BEGIN_YOUR_HANDLER_WITH_MON_USER_ISR" \
+    < <(program 16f876a 20000000 "D'9600'" "        $spelling 0x004" "isr     retfie")
+done
+refused code-at-0000 "code-at-0000.asm:8:.*ORG_0_IS_THE_ROUTINES_START_YOUR_PROGRAM_AT_main" \
+  < <(program 16f876a 20000000 "D'9600'" "        org 0" "        goto main")
+
+# An interrupt of the program's own enabled without a handler stops the
+# assembly on that line; the routine's own enables, GIE and a byte written
+# to INTCON do not, nor anything with a handler.
+enables() { # chip line [lines after it...]
+  local chip=$1
+  shift
+  program "$chip" 20000000 "D'9600'" "$@"
+}
+refused enable-t0ie "enable-t0ie.asm:8:.*BIT_5_ENABLES_AN_INTERRUPT_BUT_NO_MON_USER_ISR" < <(enables 16f628a "        bsf INTCON, T0IE")
+refused enable-rbie-upper "enable-rbie-upper.asm:8:.*BIT_3_ENABLES" < <(enables 16f88 "        BSF INTCON, RBIE")
+refused enable-tmr1ie "enable-tmr1ie.asm:8:.*BIT_0_ENABLES" < <(enables 16f690 "        bsf PIE1, TMR1IE")
+refused enable-pie2 "enable-pie2.asm:8:.*BIT_4_ENABLES" < <(enables 16f876a "        bsf PIE2, EEIE")
+refused write-pie1 "write-pie1.asm:8:.*PIE1_WRITTEN_BUT_NO_MON_USER_ISR" < <(enables 16f887 "        movwf PIE1")
+assembles routine-enables < <(enables 16f876a "        bsf INTCON, GIE" "        bsf INTCON, PEIE" "        bsf PIE1, RCIE" \
+  "        bsf PIE1, TMR2IE" "        movwf INTCON" "        bsf PORTB, 3")
+assembles enables-with-handler < <(enables 16f876a "        bsf INTCON, T0IE" "        bsf PIE1, TMR1IE" "        movwf PIE2" \
+  "        org 0x300" "        MON_USER_ISR" "        bcf INTCON, T0IF" "        MON_RETFIE")
 refused checkpoint-8 "CHECKPOINT takes 0 to 7" < <(program 16f876a 20000000 "D'9600'" "        CHECKPOINT 8")
 exit $status
