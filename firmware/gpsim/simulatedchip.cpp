@@ -32,6 +32,7 @@ SimulatedChip::SimulatedChip(const SimulatedChipSpec& chipSetup)
         << "line.link = \"" << Device() << "\"\n"
         << "line.seconds = " << kLongestRunSeconds << "\n"
         << "line.noise = \"" << m_dir.filePath("noise") << "\"\n"
+        << "line.timed = \"" << m_dir.filePath("timed") << "\"\n"
         ;
     if (chipSetup.stopAfterCycles > 0)
         out << "break c " << chipSetup.stopAfterCycles << "\n";
@@ -81,6 +82,15 @@ bool SimulatedChip::SendNoise(const QByteArray& bytes)
     // Written whole, then renamed into place: the module never sees half.
     QSaveFile file(m_dir.filePath("noise"));
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool SimulatedChip::SendTimed(const std::vector<TimedByte>& bytes)
+{
+    QByteArray text;
+    for (const TimedByte& b : bytes)
+        text += QByteArray::number(static_cast<qlonglong>(b.after.count())) + ' ' + QByteArray::number(b.byte, 16) + '\n';
+    QSaveFile file(m_dir.filePath("timed"));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
 }
 
 QString SimulatedChip::WaitForEnd(int ms)

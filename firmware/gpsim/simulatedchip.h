@@ -9,6 +9,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
 struct SimulatedChipSpec {
     const char* name;      // also the test's name suffix
     const char* processor; // gpsim's processor name
@@ -41,6 +45,16 @@ public:
     // Sends the bytes to the chip at half the baud rate, so that it sees
     // each with a framing error, as noise or a wrong rate would give.
     bool SendNoise(const QByteArray& bytes);
+    // Sends a request to the chip as a host that slow would, timed on the
+    // chip's simulated clock (so a busy machine changes nothing): the first
+    // byte `after` into a quiet that follows the chip's last byte (a
+    // listening gap), each further one `after` the chip's answer to the
+    // byte before (or after the byte before, when no answer came).
+    struct TimedByte {
+        std::chrono::microseconds after;
+        std::uint8_t byte;
+    };
+    bool SendTimed(const std::vector<TimedByte>& bytes);
     // Waits for gpsim to end by itself; its output.
     QString WaitForEnd(int ms);
 
