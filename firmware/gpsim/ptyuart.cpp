@@ -20,6 +20,9 @@
 //                              ; answer to the one before (or after the one
 //                              ; before, when no answer came); the module
 //                              ; removes the file
+//   line.log = "/tmp/line.log" ; every byte on the line, with its simulated
+//                              ; and wall-clock times and who sent it (also
+//                              ; PTYUART_LOG=/tmp/line.log in the environment)
 //   run
 //   quit
 //
@@ -121,6 +124,7 @@ public:
           m_seconds("seconds", 0, "run time in seconds, 0 for ever"),
           m_noise("noise", "", "file of bytes to send at half the baud rate"),
           m_timed("timed", "", "file of a request's bytes to send as a slow host would"),
+          m_logPath("log", "", "file that records every byte on the line"),
           m_pace([this] { Pace(); }),
           m_txSample([this] { FinishTxByte(); }),
           m_rxEdge([this] { NextRxBit(); })
@@ -132,6 +136,7 @@ public:
         addSymbol(&m_seconds);
         addSymbol(&m_noise);
         addSymbol(&m_timed);
+        addSymbol(&m_logPath);
         // Everything else waits for the attributes: the first pacing break
         // comes once the simulation runs.
         get_cycles().set_break(get_cycles().get() + 1, &m_pace);
@@ -146,6 +151,7 @@ public:
         removeSymbol(&m_seconds);
         removeSymbol(&m_noise);
         removeSymbol(&m_timed);
+        removeSymbol(&m_logPath);
         Unlink();
         if (m_master >= 0)
             close(m_master);
@@ -190,8 +196,11 @@ private:
         m_startCycle = get_cycles().get();
         m_lastCycle = m_startCycle;
         m_startWall = Clock::now();
-        if (const char* log = std::getenv("PTYUART_LOG"))
-            m_log = std::fopen(log, "w");
+        std::string log = m_logPath.getVal();
+        if (log.empty() && std::getenv("PTYUART_LOG"))
+            log = std::getenv("PTYUART_LOG");
+        if (!log.empty())
+            m_log = std::fopen(log.c_str(), "w");
         return true;
     }
 
@@ -450,8 +459,8 @@ private:
             std::perror("ptyuart: write");
     }
 
-    // With PTYUART_LOG naming a file, every byte on the line, with its
-    // simulated and wall-clock times.
+    // With a log file named, every byte on the line, with its simulated
+    // and wall-clock times.
     void Log(const char* from, unsigned char byte)
     {
         if (!m_log)
@@ -474,6 +483,7 @@ private:
     Integer m_seconds;
     String m_noise;
     String m_timed;
+    String m_logPath;
     int m_noiseCheck = 0;
     CycleCallback m_pace;
     CycleCallback m_txSample;

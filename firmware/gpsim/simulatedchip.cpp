@@ -33,6 +33,7 @@ SimulatedChip::SimulatedChip(const SimulatedChipSpec& chipSetup)
         << "line.seconds = " << kLongestRunSeconds << "\n"
         << "line.noise = \"" << m_dir.filePath("noise") << "\"\n"
         << "line.timed = \"" << m_dir.filePath("timed") << "\"\n"
+        << "line.log = \"" << m_dir.filePath("line.log") << "\"\n"
         ;
     if (chipSetup.stopAfterCycles > 0)
         out << "break c " << chipSetup.stopAfterCycles << "\n";
@@ -100,4 +101,24 @@ QString SimulatedChip::WaitForEnd(int ms)
     if (!log.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLocal8Bit(log.readAll());
+}
+
+QByteArray SimulatedChip::BytesSent()
+{
+    // Lines "SIM WALL chip|host|noise HEX"; a line not yet ended waits in
+    // m_logTail for the rest.
+    if (!m_lineLog.isOpen()) {
+        m_lineLog.setFileName(m_dir.filePath("line.log"));
+        if (!m_lineLog.open(QIODevice::ReadOnly | QIODevice::Text))
+            return m_sent;
+    }
+    m_logTail += m_lineLog.readAll();
+    const qsizetype end = m_logTail.lastIndexOf('\n') + 1;
+    for (const QByteArray& line : m_logTail.left(end).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 4 && fields[2] == "chip")
+            m_sent.append(static_cast<char>(fields[3].toInt(nullptr, 16)));
+    }
+    m_logTail.remove(0, end);
+    return m_sent;
 }

@@ -57,9 +57,15 @@ public:
     bool SendTimed(const std::vector<TimedByte>& bytes);
     // Waits for gpsim to end by itself; its output.
     QString WaitForEnd(int ms);
+    // Every byte the chip has sent so far, in order, as the line carried
+    // it: what the chip did, whatever the host made of it.
+    QByteArray BytesSent();
 
 private:
     QTemporaryDir m_dir;
     QProcess m_gpsim;
     QString m_error;
+    QFile m_lineLog;
+    QByteArray m_logTail;
+    QByteArray m_sent;
 };
