@@ -19,8 +19,8 @@
 #include "busyprocesses.h"
 #include "summary.h"
 
-#include "monitor/exchange/exchangepass.h"
-#include "monitor/exchange/requests.h"
+#include "monitor/exchange/exchange.h"
+#include "monitor/window/framecells.h"
 #include "monitor/link/serialmonitorlink.h"
 #include "monitor/link/virtualtargetptyserver.h"
 #include "monitor/window/datagrid.h"
@@ -43,24 +43,28 @@ constexpr int kClicks = 60;
 constexpr int kFrameBytes = 9; // the window at power-up: header and 8 bytes
 constexpr auto kSettleLimit = 3s;
 
+// The frames go to one grid, as the window's cells show them.
 class GridView : public ExchangeView {
 public:
     explicit GridView(DataGrid& grid)
-        : m_grid(grid)
+        : m_cells(grid, grid, grid)
     {
+        exchange.Observe(m_cells);
     }
     void ClearStatus() override {}
     void LightRxLamp() override {}
     void LightTxLamp() override {}
-    void ShowCell(FrameGrid, int column, const QString& text) override { m_grid.SetCellText(column, text); }
-    void CheckBreaks(int, std::uint8_t) override {}
     void ShowHalted() override {}
     void ShowRunning() override {}
-    void ReportRequestNotSent() override { ++notSent; }
+    void RequestSettled(const MonitorRequest&, RequestFate fate) override
+    {
+        notSent += fate == RequestFate::NotSent ? 1 : 0;
+    }
     int notSent = 0;
+    Exchange exchange;
 
 private:
-    DataGrid& m_grid;
+    FrameCells m_cells;
 };
 
 struct Delivery {
@@ -140,19 +144,19 @@ double Median(std::vector<double> values)
 }
 
 // The click: a Halt, a write of a byte of its own, or a Run.
-std::vector<std::uint8_t> MakeClick(ExchangeState& state, int index)
+std::vector<std::uint8_t> MakeClick(Exchange& exchange, int index)
 {
     switch (index % 3) {
     case 0:
-        RequestHalt(state);
+        exchange.Request(MonitorRequest::Halt());
         return {CmdHalt};
     case 1: {
-        const int value = 0x40 + index;
-        RequestRamWrite(state, QString::number(value, 16).toUpper(), QStringLiteral("130"));
-        return {0xC8, 0x30, static_cast<std::uint8_t>(value)};
+        const auto value = static_cast<std::uint8_t>(0x40 + index);
+        exchange.Request(MonitorRequest::Write(MonitorMemory::Ram, 0x130, value));
+        return {0xC8, 0x30, value};
     }
     default:
-        RequestRun(state);
+        exchange.Request(MonitorRequest::Run());
         return {CmdRun};
     }
 }
@@ -193,15 +197,16 @@ ClickFigures MeasureClicks(DataGrid& grid, const Delivery& delivery, int baudRat
         return {};
     TimedLink link(port);
     link.Configure(baudRate);
-    ExchangeState state;
     GridView view(grid);
-    LineStep line;
+    Exchange& exchange = view.exchange;
+    const ExchangeState& state = exchange.State();
     auto pass = [&] {
-        RunExchangePass(link, state, view, line);
+        const bool frame = exchange.Pass(link, view);
         QCoreApplication::processEvents();
+        return frame;
     };
-    while (!line.Known())
-        pass();
+    while (!pass()) {
+    }
 
     const auto period = kFrameBytes * link.ByteTime() + delivery.gap;
     std::mt19937 draw(static_cast<unsigned>(baudRate) + static_cast<unsigned>(delivery.gap.count()));
@@ -214,7 +219,7 @@ ClickFigures MeasureClicks(DataGrid& grid, const Delivery& delivery, int baudRat
         Click click;
         click.at = Clock::now();
         click.targetAt = server.TargetNow();
-        click.command = MakeClick(state, index);
+        click.command = MakeClick(exchange, index);
         link.command = click.command.front();
         link.commandSentAt.reset();
         const auto limit = Clock::now() + kSettleLimit;

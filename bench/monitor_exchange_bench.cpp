@@ -10,7 +10,8 @@
 // the window's loop does. Prints medians of several runs.
 
 #include "summary.h"
-#include "monitor/exchange/exchangepass.h"
+#include "monitor/exchange/exchange.h"
+#include "monitor/window/framecells.h"
 #include "monitor/link/serialmonitorlink.h"
 #include "monitor/link/virtualtargetlink.h"
 #include "monitor/link/virtualtargetptyserver.h"
@@ -32,24 +33,26 @@ constexpr int kFrameBytes = 9; // header and 8 data bytes
 constexpr auto kRun = 2s;
 constexpr int kRuns = 5;
 
+// The frames go to one grid, as the window's cells show them.
 class GridView : public ExchangeView {
 public:
     explicit GridView(DataGrid& grid)
-        : m_grid(grid)
+        : m_cells(grid, grid, grid)
     {
+        m_exchange.Observe(m_cells);
     }
+    bool Pass(MonitorLink& link) { return m_exchange.Pass(link, *this); }
     void ClearStatus() override {}
     void LightRxLamp() override { ++frames; }
     void LightTxLamp() override {}
-    void ShowCell(FrameGrid, int column, const QString& text) override { m_grid.SetCellText(column, text); }
-    void CheckBreaks(int, std::uint8_t) override {}
     void ShowHalted() override {}
     void ShowRunning() override {}
-    void ReportRequestNotSent() override {}
+    void RequestSettled(const MonitorRequest&, RequestFate) override {}
     int frames = 0;
 
 private:
-    DataGrid& m_grid;
+    Exchange m_exchange;
+    FrameCells m_cells;
 };
 
 double Median(std::vector<double> values)
@@ -68,12 +71,10 @@ double ProcessorSeconds()
 // Frames per second shown over `link` during kRun.
 double FramesPerSecond(MonitorLink& link, DataGrid& grid)
 {
-    ExchangeState state;
     GridView view(grid);
-    LineStep line;
     const auto start = Clock::now();
     while (Clock::now() - start < kRun) {
-        RunExchangePass(link, state, view, line);
+        view.Pass(link);
         QCoreApplication::processEvents();
     }
     return view.frames / std::chrono::duration<double>(Clock::now() - start).count();
@@ -130,13 +131,11 @@ void MeasureSilentPass(DataGrid& grid)
         VirtualTargetLink link(target);
         link.Configure(kBaud);
         link.SetTargetPower(true);
-        ExchangeState state;
         GridView view(grid);
-        LineStep line;
         const auto start = Clock::now();
         const double processorStart = ProcessorSeconds();
         for (int pass = 0; pass < kPasses; ++pass) {
-            RunExchangePass(link, state, view, line);
+            view.Pass(link);
             QCoreApplication::processEvents();
         }
         wallMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kPasses);

@@ -14,7 +14,7 @@
 #include "summary.h"
 #include "simulatedchip.h"
 
-#include "monitor/exchange/exchangepass.h"
+#include "monitor/exchange/exchange.h"
 #include "monitor/exchange/requests.h"
 #include "monitor/link/serialmonitorlink.h"
 
@@ -79,22 +79,22 @@ const SpeedCase kSpeeds[] = {
      "speed-pic16f876a-alone.hex"},
 };
 
-class HeaderView : public ExchangeView {
+class HeaderView : public ExchangeView, public FrameObserver {
 public:
+    HeaderView() { exchange.Observe(*this); }
     void ClearStatus() override {}
-    void LightRxLamp() override
+    void LightRxLamp() override { headerAt = Clock::now(); }
+    void LightTxLamp() override {}
+    void FrameArrived(const MonitorFrame& frame) override
     {
         ++frames;
-        running = false;
-        headerAt = Clock::now();
+        running = !frame.Halted() && !frame.Eeprom();
     }
-    void LightTxLamp() override {}
-    void ShowCell(FrameGrid, int, const QString&) override {}
-    void CheckBreaks(int, std::uint8_t) override { running = true; }
     void ShowHalted() override {}
     void ShowRunning() override {}
-    void ReportRequestNotSent() override {}
+    void RequestSettled(const MonitorRequest&, RequestFate) override {}
 
+    Exchange exchange;
     int frames = 0;
     bool running = false;
     Clock::time_point headerAt;
@@ -106,9 +106,9 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-bool Pass(SerialMonitorLink& link, ExchangeState& state, HeaderView& view, LineStep& line)
+bool Pass(SerialMonitorLink& link, HeaderView& view)
 {
-    const bool frame = RunExchangePass(link, state, view, line);
+    const bool frame = view.exchange.Pass(link, view);
     QCoreApplication::processEvents();
     return frame;
 }
@@ -126,31 +126,29 @@ void Measure(const BenchChip& bench)
     if (!link.Open(chip.Device()))
         return;
     link.Configure(chipSetup.baud);
-    ExchangeState state;
-    HeaderView view;
-    LineStep line; // the exchange finds where the frames start
+    HeaderView view; // its exchange finds where the frames start
 
     std::vector<double> rates;
     for (int run = 0; run < kRuns; ++run) {
         view.frames = 0;
         const auto start = Clock::now();
         while (Clock::now() - start < kRun)
-            Pass(link, state, view, line);
+            Pass(link, view);
         rates.push_back(view.frames / std::chrono::duration<double>(Clock::now() - start).count());
     }
 
     std::vector<double> halts;
     for (int halt = 0; halt < kHalts; ++halt) {
-        while (!Pass(link, state, view, line) || !view.running) {
+        while (!Pass(link, view) || !view.running) {
         }
-        RequestHalt(state);
+        view.exchange.Request(MonitorRequest::Halt());
         const auto asked = Clock::now();
-        while (!Pass(link, state, view, line) || view.running || view.headerAt < asked) {
+        while (!Pass(link, view) || view.running || view.headerAt < asked) {
         }
         // The first frame after the request still runs (the request goes
         // out after it); the halted one follows.
         halts.push_back(std::chrono::duration<double, std::milli>(view.headerAt - asked).count());
-        RequestRun(state);
+        view.exchange.Request(MonitorRequest::Run());
     }
 
     const double frameSeconds = kFrameBytes * 10.0 / chipSetup.baud;
@@ -200,7 +198,7 @@ long long CountOver(SimulatedChipSpec chipSetup, bool withHost)
             LineStep line;
             const auto giveUp = Clock::now() + 10s;
             while (QFileInfo::exists(chip.Device()) && Clock::now() < giveUp)
-                Pass(link, state, view, line);
+                Pass(link, view);
         }
     }
     return CounterInDump(chip.WaitForEnd(20000));

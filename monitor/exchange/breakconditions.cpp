@@ -1,14 +1,11 @@
 #include "monitor/exchange/breakconditions.h"
 
-#include "monitor/exchange/hexfieldtext.h"
-#include "monitor/exchange/requests.h"
-
 namespace {
 constexpr int kCheckPoints = 8;
 
 void TestCheckPoint(const BreakSettings& s, int address, std::uint8_t value, BreakHits& hits)
 {
-    if (s.HpMask == 0 || value >= kCheckPoints || AddressFromText(s.hpAddressText) != address)
+    if (s.HpMask == 0 || value >= kCheckPoints || s.hpAddress != address)
         return;
     const auto bit = static_cast<std::uint8_t>(1u << value);
     if ((s.HpMask & bit) == 0)
@@ -19,7 +16,7 @@ void TestCheckPoint(const BreakSettings& s, int address, std::uint8_t value, Bre
 
 void TestBits(const BreakSettings& s, int address, std::uint8_t value, BreakHits& hits)
 {
-    if (s.HbMask == 0 || AddressFromText(s.hbAddressText) != address)
+    if (s.HbMask == 0 || s.hbAddress != address)
         return;
     const std::uint8_t watched = s.haltOnOne ? value : static_cast<std::uint8_t>(~value);
     const auto matched = static_cast<std::uint8_t>(watched & s.HbMask);
@@ -31,9 +28,9 @@ void TestBits(const BreakSettings& s, int address, std::uint8_t value, BreakHits
 
 void TestValue(const BreakSettings& s, int address, std::uint8_t value, BreakHits& hits)
 {
-    if (!(s.less || s.equal || s.greater || s.notEqual) || AddressFromText(s.hvAddressText) != address)
+    if (!(s.less || s.equal || s.greater || s.notEqual) || s.hvAddress != address)
         return;
-    const std::uint8_t w = HexTextToByte(BlankPlacesAsZero(s.hvValueText));
+    const std::uint8_t w = s.hvValue;
     const bool less = s.less && value < w;
     const bool equal = s.equal && value == w;
     const bool greater = s.greater && value > w;

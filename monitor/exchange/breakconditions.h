@@ -4,23 +4,22 @@
 // streams: Hp halts at a check-point number, Hb on watched bits having a
 // chosen value, Hv on a value comparison. Each watches one RAM address.
 
-#include <QString>
 #include <cstdint>
 
-// The settings as the controls hold them at the moment of the test. The
-// texts are the fields' texts as shown; a blank place reads as "0".
+// The settings at the moment of the test, in numbers; each host maps its
+// own controls or arguments to them.
 struct BreakSettings {
     std::uint8_t HpMask = 0; // check-points 0..7 enabled
-    QString hpAddressText;
+    int hpAddress = 0x020;
     std::uint8_t HbMask = 0; // bits 0..7 watched
-    QString hbAddressText;
+    int hbAddress = 0x021;
     bool haltOnOne = true;   // the bit value that halts is 1 (else 0)
-    bool less = false;       // the four comparison buttons
+    bool less = false;       // the four comparisons
     bool equal = false;
     bool greater = false;
     bool notEqual = false;
-    QString hvAddressText;
-    QString hvValueText;
+    int hvAddress = 0x022;
+    std::uint8_t hvValue = 0x80;
 };
 
 // Which lamps a byte lights and whether it halts the target.

@@ -1,19 +1,9 @@
 #include "monitor/exchange/exchangepass.h"
 
-#include "common/hextext.h"
 #include "monitor/exchange/monitorprotocol.h"
 #include "monitor/exchange/requests.h"
 
 namespace {
-const QString kNoByte = QStringLiteral("--");
-
-FrameGrid GridFor(const FrameHeader& header, const ExchangeState& state)
-{
-    if (header.eeprom)
-        return FrameGrid::Eeprom;
-    return state.RamWindow2 ? FrameGrid::Ram2 : FrameGrid::Ram1;
-}
-
 bool FrameShows(const AwaitedEffect& effect, const FrameHeader& header)
 {
     if (effect.code == CmdHalt)
@@ -43,6 +33,7 @@ Verdict Judge(std::optional<AwaitedEffect>& awaited, const FrameHeader& header, 
         return Verdict::GivenUp;
     }
     if (!state.RequestPending) {
+        state.PendingRequest = effect.request;
         state.RequestCode = effect.code;
         state.RequestPending = true;
         state.RequestIsResend = true;
@@ -56,6 +47,15 @@ bool ResendWaits(const ExchangeState& state, const std::optional<AwaitedEffect>&
     return awaited && state.RequestPending && state.RequestIsResend && state.RequestCode == awaited->code;
 }
 
+// The window a read shows once it has taken effect: a RAM read its own,
+// an EEPROM read leaves RAM frames in the window of the last RAM read.
+void ShowWindowRead(const MonitorRequest& read, ExchangeState& state)
+{
+    state.WindowAddress = static_cast<std::uint16_t>(read.address);
+    const int ramWindow = read.memory == MonitorMemory::Ram ? read.ramWindow : state.RequestWindow;
+    state.RamWindow2 = ramWindow == 2;
+}
+
 // The first header after a Halt, Run or window read shows whether the
 // target took it; only then is it shown as done (Halt down, RAM frames in
 // the window read). When it did not take twice, the Run and Halt buttons
@@ -63,25 +63,34 @@ bool ResendWaits(const ExchangeState& state, const std::optional<AwaitedEffect>&
 void CheckAwaitedEffects(const FrameHeader& header, ExchangeState& state, ExchangeView& view)
 {
     if (!ResendWaits(state, state.AwaitedRunState)) {
-        const bool halt = state.AwaitedRunState && state.AwaitedRunState->code == CmdHalt;
+        const auto awaited = state.AwaitedRunState;
+        const bool halt = awaited && awaited->code == CmdHalt;
         switch (Judge(state.AwaitedRunState, header, state)) {
         case Verdict::Waiting: break;
         case Verdict::Shown:
             if (halt)
                 view.ShowHalted();
+            view.RequestSettled(awaited->request, RequestFate::Done);
             break;
         case Verdict::GivenUp:
             if (halt)
                 view.ShowRunning();
             else
                 view.ShowHalted();
+            view.RequestSettled(awaited->request, RequestFate::NotTaken);
             break;
         }
     }
     if (!ResendWaits(state, state.AwaitedWindow)) {
-        const int window = state.RequestWindow;
-        if (Judge(state.AwaitedWindow, header, state) == Verdict::Shown)
-            state.RamWindow2 = window == 2;
+        const auto awaited = state.AwaitedWindow;
+        switch (Judge(state.AwaitedWindow, header, state)) {
+        case Verdict::Waiting: break;
+        case Verdict::Shown:
+            ShowWindowRead(awaited->request, state);
+            view.RequestSettled(awaited->request, RequestFate::Done);
+            break;
+        case Verdict::GivenUp: view.RequestSettled(awaited->request, RequestFate::NotTaken); break;
+        }
     }
 }
 
@@ -97,10 +106,9 @@ void CheckAwaitedEffects(const FrameHeader& header, ExchangeState& state, Exchan
 void SendPendingRequest(MonitorLink& link, ExchangeState& state, ExchangeView& view, LineStep& line)
 {
     const std::uint8_t code = state.RequestCode;
-    const std::uint16_t address = code >= CmdWriteRam ? state.WriteAddress : state.ReadAddress;
+    const MonitorRequest request = state.PendingRequest;
     const auto deadline = line.gap.RequestDeadline(link.ByteTime());
-    const RequestOutcome outcome = SendRequest(link, code, static_cast<std::uint8_t>(address & 0xFF),
-                                               state.RequestData, deadline);
+    const RequestOutcome outcome = SendRequest(link, code, AddressByteOf(request), request.value, deadline);
     if (!outcome.sent) {
         if (deadline)
             line.gap.RequestHeldBack();
@@ -125,20 +133,25 @@ void SendPendingRequest(MonitorLink& link, ExchangeState& state, ExchangeView& v
         line.where = LineStep::Where::Unknown;
         return;
     }
-    // Cut off a second time, the write has not reached the target: the user
-    // is told, as for a click that found no moment to go.
-    if (cutOff)
-        view.ReportRequestNotSent();
     if ((code & kCommandCodeMask) == CmdReadRam)
         state.LastReadWasEeprom = false;
     else if ((code & kCommandCodeMask) == CmdReadEeprom)
         state.LastReadWasEeprom = true;
+    const bool awaitedInFrames = code != CmdStep && AwaitedSlotFor(state, code) != nullptr;
     if (auto* awaited = AwaitedSlotFor(state, code))
-        *awaited = code == CmdStep ? std::nullopt : std::optional(AwaitedEffect{code, state.RequestIsResend});
+        *awaited = awaitedInFrames ? std::optional(AwaitedEffect{request, code, state.RequestIsResend}) : std::nullopt;
     state.RequestIsResend = false;
     state.RequestPending = false;
-    if (!outcome.allAnswered || !outcome.quietAfter)
+    const bool answeredInStep = outcome.allAnswered && outcome.quietAfter;
+    if (!answeredInStep)
         line.where = LineStep::Where::Unknown;
+    // Cut off a second time, the write has not reached the target: the user
+    // is told, as for a click that found no moment to go. What the frames
+    // show settles the others.
+    if (cutOff)
+        view.RequestSettled(request, RequestFate::NotSent);
+    else if (!awaitedInFrames)
+        view.RequestSettled(request, answeredInStep ? RequestFate::Done : RequestFate::Unknown);
 }
 
 // A request that found no moment to go while the target kept sending is
@@ -154,7 +167,7 @@ void GiveUpWhenTooLong(ExchangeState& state, ExchangeView& view)
     }
     state.RequestPending = false;
     state.RequestIsResend = false;
-    view.ReportRequestNotSent();
+    view.RequestSettled(state.PendingRequest, RequestFate::NotSent);
 }
 
 // Yields whether the target sent anything meanwhile.
@@ -162,6 +175,7 @@ bool FindFrameStart(MonitorLink& link, LineStep& line)
 {
     using Where = LineStep::Where;
     line.gap.LostPlace();
+    line.framesMissed = true;
     if (line.where == Where::Unknown) {
         if (!AwaitQuietLine(link))
             return true; // it never fell quiet
@@ -176,7 +190,27 @@ bool FindFrameStart(MonitorLink& link, LineStep& line)
 }
 } // namespace
 
-bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view, LineStep& line)
+namespace {
+// The frame as its observers get it: its bytes, and the window they come
+// from as far as the host knows it.
+MonitorFrame Delivered(const ReceivedFrame& frame, const ExchangeState& state, LineStep& line)
+{
+    MonitorFrame delivered;
+    delivered.arrived = frame.lastSeenAt;
+    delivered.headerByte = frame.headerByte;
+    delivered.header = frame.header;
+    delivered.startAddress = state.WindowAddress ? *state.WindowAddress : state.ReadAddress;
+    delivered.ramWindow = state.RamWindow2 ? 2 : 1;
+    delivered.bytes = frame.bytes;
+    delivered.whole = frame.whole;
+    delivered.followsLoss = line.framesMissed;
+    line.framesMissed = false;
+    return delivered;
+}
+} // namespace
+
+bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view, LineStep& line,
+                     const FrameObservers& observers)
 {
     if (line.Known() && link.BytesWaiting() > kInputQueueBytes)
         line.where = LineStep::Where::Unknown;
@@ -187,32 +221,16 @@ bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view
             GiveUpWhenTooLong(state, view);
         return false;
     }
-    FrameHeader header;
-    FrameGrid grid = FrameGrid::Ram1;
-    const auto frame = ReceiveFrame(
-        link,
-        [&](const FrameHeader& received) {
-            // The status line is emptied once the wait has ended; with a
-            // frame that is before its bytes are shown.
-            header = received;
-            CheckAwaitedEffects(header, state, view);
-            grid = GridFor(header, state);
-            view.ClearStatus();
-            view.LightRxLamp();
-        },
-        [&](int position, std::optional<std::uint8_t> byte) {
-            if (!byte)
-                return; // a late byte leaves its cell as it was, and is not tested
-            view.ShowCell(grid, position, ByteToHex(*byte));
-            if (!header.eeprom && !header.halted)
-                view.CheckBreaks(state.ReadAddress + position, *byte);
-        });
-    if (!frame) {
-        view.ClearStatus();
+    const auto frame = ReceiveFrame(link);
+    // The status line is emptied once the wait has ended, frame or none.
+    view.ClearStatus();
+    if (!frame)
         return false;
-    }
-    for (int column = header.count; column < kLargestWindow; ++column)
-        view.ShowCell(grid, column, kNoByte);
+    // The header shows whether what was awaited took effect; a window read
+    // that did shows its frames from this one on.
+    CheckAwaitedEffects(frame->header, state, view);
+    view.LightRxLamp();
+    observers.Deliver(Delivered(*frame, state, line));
     line.gap.FrameRead(*frame);
     // After a frame with a byte missing the host cannot tell where the
     // frame ended: a request now could meet the rest of it.
@@ -222,13 +240,4 @@ bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view
         SendPendingRequest(link, state, view, line);
     GiveUpWhenTooLong(state, view);
     return true;
-}
-
-void RunExchangeLoop(ExchangeHost& host, ExchangeState& state)
-{
-    LineStep line; // not known: the first pass finds where frames start
-    do {
-        RunExchangePass(host.Link(), state, host, line);
-        host.ProcessEvents();
-    } while (host.ExchangeMayGoOn());
 }

@@ -2,38 +2,44 @@
 
 // One pass of the exchange loop, and the loop itself.
 //
-// A pass waits for a frame, shows its bytes as they are read, hands every
-// running RAM byte to the break conditions, and after a frame sends the one
-// pending request. The loop lets the window process its events once after
-// every pass; that is the only place where other handlers run.
+// A pass waits for a frame, hands it to the frame's observers (the window's
+// cells, the break conditions, a command line, a plot, a recording), and
+// after it sends the one pending request. The loop lets its host process
+// events once after every pass; that is the only place where other
+// handlers run.
 
 #include "monitor/exchange/exchangestate.h"
 #include "monitor/exchange/listeninggap.h"
+#include "monitor/exchange/monitorframe.h"
+#include "monitor/exchange/monitorrequest.h"
 #include "monitor/link/monitorlink.h"
 
-#include <QString>
 #include <cstdint>
 
-enum class FrameGrid { Ram1, Ram2, Eeprom };
+// What became of a request once it left the request slot.
+enum class RequestFate {
+    Done,     // the frames show it took effect, or every byte of it was answered
+    NotSent,  // it found no moment to go, or was cut off twice
+    NotTaken, // it went out twice, and the frames show the target did not take it
+    Unknown,  // it went out, but what the target did cannot be told
+};
 
-// What a pass shows and whom it asks. The window implements it.
+// What a pass shows and whom it tells. Each host implements it.
 class ExchangeView {
 public:
     virtual ~ExchangeView() = default;
     virtual void ClearStatus() = 0;
     virtual void LightRxLamp() = 0;
     virtual void LightTxLamp() = 0;
-    virtual void ShowCell(FrameGrid grid, int column, const QString& text) = 0;
-    virtual void CheckBreaks(int address, std::uint8_t value) = 0;
     // The frames show the target halted after a Halt (or still halted
     // after a Run sent twice): Run up, Halt down.
     virtual void ShowHalted() = 0;
     // The frames show the target running after a Halt sent twice: Halt up,
     // Run down.
     virtual void ShowRunning() = 0;
-    // A request found no moment to go within kRequestPatience while frames
-    // came, and was given up.
-    virtual void ReportRequestNotSent() = 0;
+    // A request left the slot; a request replaced before it went out does
+    // not settle.
+    virtual void RequestSettled(const MonitorRequest& request, RequestFate fate) = 0;
 };
 
 // Whether the pass knows where the target's frames start on the line. It
@@ -51,25 +57,20 @@ struct LineStep {
     enum class Where { Unknown, Quiet, InStep };
     Where where = Where::Unknown;
     ListeningGap gap;
+    // Frames went by unread since the last frame handed over.
+    bool framesMissed = true;
     bool Known() const { return where == Where::InStep; }
 };
 
-// The input queue: more than this waiting at the start of a pass is stale.
-inline constexpr int kInputQueueBytes = 256;
-
 // Yields whether a frame came.
-bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view, LineStep& line);
+bool RunExchangePass(MonitorLink& link, ExchangeState& state, ExchangeView& view, LineStep& line,
+                     const FrameObservers& observers);
 
-// The loop's host: the link as it is now, whether the port, 5 V and
-// exchange buttons are all still down, and the event processing.
+// The loop's host: the link as it is now, whether the exchange may go on,
+// and the event processing.
 class ExchangeHost : public ExchangeView {
 public:
     virtual MonitorLink& Link() = 0;
     virtual bool ExchangeMayGoOn() = 0;
     virtual void ProcessEvents() = 0;
 };
-
-// Runs passes, processing events after each, until ExchangeMayGoOn says no
-// after a pass. The link is taken afresh for every pass: the port may be
-// closed and opened again from the event processing.
-void RunExchangeLoop(ExchangeHost& host, ExchangeState& state);

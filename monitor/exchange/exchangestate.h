@@ -5,6 +5,8 @@
 // survives stopping and restarting the exchange. Everything runs on one
 // thread and the handlers run only between two passes, so nothing is locked.
 
+#include "monitor/exchange/monitorrequest.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -16,8 +18,9 @@
 // did. The run state and the window are awaited apart, since a Halt made
 // right after a read changes nothing of the window.
 struct AwaitedEffect {
-    std::uint8_t code = 0; // the command byte that went out
-    bool resent = false;   // it is the second attempt
+    MonitorRequest request; // what went out
+    std::uint8_t code = 0;  // its command byte
+    bool resent = false;    // it is the second attempt
 };
 
 struct ExchangeState {
@@ -29,6 +32,13 @@ struct ExchangeState {
     std::uint16_t WriteAddress = 0; // address of the last write request made
     bool RamWindow2 = false;        // RAM frames go to window 2
     bool LastReadWasEeprom = false; // the last read request sent was an EEPROM read
+
+    // The waiting request as it was asked for; the fields above are its
+    // bytes and the side fields it set.
+    MonitorRequest PendingRequest;
+    // The start of the window the frames show, once frames have shown a
+    // window read to have taken effect; until then ReadAddress stands for it.
+    std::optional<std::uint16_t> WindowAddress;
 
     // When the waiting request was made: one that finds no moment to go
     // within kRequestPatience while frames come is given up, and the user

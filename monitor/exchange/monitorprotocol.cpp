@@ -30,17 +30,18 @@ FrameHeader DecodeFrameHeader(std::uint8_t header)
     return FrameHeader{(header & kCountMask) + 1, (header & kHaltedFlag) != 0, (header & kEepromFlag) != 0};
 }
 
-std::optional<ReceivedFrame> ReceiveFrame(MonitorLink& link, const FrameHeaderHandler& onHeader,
-                                          const FramePositionHandler& onPosition)
+std::optional<ReceivedFrame> ReceiveFrame(MonitorLink& link)
 {
     const auto headerByte = link.ReadLinkByte();
     if (!headerByte)
         return std::nullopt;
     ReceivedFrame frame;
+    frame.headerByte = *headerByte;
     frame.header = DecodeFrameHeader(*headerByte);
     const auto byteTime = link.ByteTime();
     // Byte k of the frame (the header is byte 0).
     auto note = [&](const MonitorLink::ByteTiming& timing, int k) {
+        frame.lastSeenAt = timing.seenAt;
         frame.endCameAfter = timing.cameAfter;
         frame.endCame = timing.waitedFor ? std::optional(timing.cameAfter) : std::nullopt;
         if (timing.waitedFor) {
@@ -49,15 +50,13 @@ std::optional<ReceivedFrame> ReceiveFrame(MonitorLink& link, const FrameHeaderHa
         }
     };
     note(link.LastByteTiming(), 0);
-    onHeader(frame.header);
     for (int position = 0; position < frame.header.count; ++position) {
         const auto byte = link.ReadLinkByte();
-        if (byte) {
+        if (byte)
             note(link.LastByteTiming(), position + 1);
-        } else {
+        else
             frame.whole = false;
-        }
-        onPosition(position, byte);
+        frame.bytes[static_cast<std::size_t>(position)] = byte;
     }
     return frame;
 }

@@ -9,7 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
+#include <array>
 #include <optional>
 
 // Command codes, bits 7-5 of the command byte. 0x60 is never sent.
@@ -43,14 +43,15 @@ struct FrameHeader {
 
 FrameHeader DecodeFrameHeader(std::uint8_t header);
 
-// One data position of a frame: its byte, or nothing when it came too late.
-using FramePositionHandler = std::function<void(int position, std::optional<std::uint8_t> byte)>;
-using FrameHeaderHandler = std::function<void(const FrameHeader&)>;
-
 // A frame as the link had it.
 struct ReceivedFrame {
+    std::uint8_t headerByte = 0;
     FrameHeader header;
+    // Positions 0 to count - 1: each byte, or nothing when it came too late.
+    std::array<std::optional<std::uint8_t>, kLargestWindow> bytes{};
     bool whole = true; // every data byte came in time
+    // When the host had the frame's last byte (ByteTiming::seenAt).
+    MonitorLink::Clock::time_point lastSeenAt{};
     // The frame's last byte came after this moment (ByteTiming::cameAfter):
     // the earliest the frame may have ended, as far as the host can tell.
     MonitorLink::Clock::time_point endCameAfter{};
@@ -63,12 +64,10 @@ struct ReceivedFrame {
     std::optional<MonitorLink::Clock::time_point> headerCrossed;
 };
 
-// Waits for a header; with none, there is no frame and nothing is handed
-// over. Otherwise the header and then every position are handed over each
-// as soon as it is read, so the caller can show a byte before the next is
-// read. A late byte is skipped, never waited for again.
-std::optional<ReceivedFrame> ReceiveFrame(MonitorLink& link, const FrameHeaderHandler& onHeader,
-                                          const FramePositionHandler& onPosition);
+// Waits for a header; with none, there is no frame. Otherwise reads every
+// position the header announces, each with its own wait: a late byte is
+// skipped, never waited for again.
+std::optional<ReceivedFrame> ReceiveFrame(MonitorLink& link);
 
 // The longest a USB serial adapter holds received bytes before it hands
 // them to the PC (its latency timer).

@@ -14,6 +14,9 @@
 // How long a read waits for one byte before it reports that none came.
 inline constexpr std::chrono::milliseconds kLinkReadTimeout{20};
 
+// The input queue the link is set up with: more than this waiting is stale.
+inline constexpr int kInputQueueBytes = 256;
+
 class MonitorLink {
 public:
     using Clock = std::chrono::steady_clock;

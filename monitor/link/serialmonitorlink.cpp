@@ -10,8 +10,6 @@
 #include <vector>
 
 namespace {
-constexpr qint64 kInputQueueBytes = 256;
-
 timespec TimespecOf(std::chrono::nanoseconds span)
 {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);

@@ -1,6 +1,7 @@
 #include "monitor/window/hexfield.h"
 
 #include "common/hextext.h"
+#include "common/maskedtyping.h"
 #include "monitor/exchange/hexfieldtext.h"
 #include "monitor/exchange/monitorprotocol.h"
 #include "monitor/window/updownspinner.h"
@@ -126,5 +127,8 @@ bool HexField::eventFilter(QObject* watched, QEvent* event)
     const QString typed = key->text();
     if (typed.size() != 1 || !typed.front().isPrint())
         return false; // editing keys (arrows, Delete, Backspace) are the field's own
-    return !kHexDigits.contains(typed.toUpper()); // anything but a hex digit is dropped
+    if (!kHexDigits.contains(typed.toUpper()))
+        return true; // anything but a hex digit is dropped
+    PutTypingOnAPlace(*m_edit); // wherever the field was clicked
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include "common/hotkeyqueue.h"
 #include "common/physicalkey.h"
+#include "common/windowkeys.h"
 #include "monitor/exchange/requests.h"
 #include "monitor/link/baudtext.h"
 #include "monitor/window/datagrid.h"
@@ -89,6 +90,7 @@ MonitorWindow::MonitorWindow(LinkOpener openLink, QWidget* parent)
     m_TimerRx.setInterval(kLampTime);
     m_TimerTx.setInterval(kLampTime);
     ConnectHandlers();
+    WatchFrames();
     // The status line is first in the tab order and has the focus at start.
     setTabOrder(m_edTextRs, m_cbNcomm);
     m_edTextRs->setFocus();
@@ -99,6 +101,8 @@ MonitorWindow::MonitorWindow(LinkOpener openLink, QWidget* parent)
 MonitorWindow::~MonitorWindow()
 {
     qApp->removeEventFilter(this);
+    m_exchange.StopObserving(*m_cells);
+    m_exchange.StopObserving(*m_breaks);
 }
 
 void MonitorWindow::ConnectHandlers()
@@ -108,6 +112,8 @@ void MonitorWindow::ConnectHandlers()
     connect(m_sdOnOfMon, &QToolButton::clicked, this, &MonitorWindow::sdOnOfMonClick);
     connect(m_cbNcomm, &QComboBox::currentTextChanged, this, &MonitorWindow::cbNcommChange);
     connect(m_cbNcomm, &QComboBox::activated, this, &MonitorWindow::cbNcommChosen);
+    // After the box's own handling of Enter, which may match the name to an item.
+    connect(m_cbNcomm->lineEdit(), &QLineEdit::returnPressed, this, &MonitorWindow::cbNcommTyped);
     connect(m_cbV232, &QComboBox::activated, this, &MonitorWindow::cbV232Click);
     connect(m_sdRun, &QToolButton::clicked, this, &MonitorWindow::sdRunClick);
     connect(m_sdHalt, &QToolButton::clicked, this, &MonitorWindow::sdHaltClick);
@@ -134,6 +140,16 @@ void MonitorWindow::ConnectHandlers()
     connect(m_SpeedButton2, &QToolButton::clicked, this, &MonitorWindow::SpeedButton2Click);
     connect(m_SpeedButton3, &QToolButton::clicked, this, &MonitorWindow::SpeedButton3Click);
     connect(m_sdExit, &QToolButton::clicked, this, &MonitorWindow::sdExitClick);
+}
+
+// The grids show the frames, and the break conditions test them.
+void MonitorWindow::WatchFrames()
+{
+    m_cells = std::make_unique<FrameCells>(*m_sgDataRg1, *m_sgDataRg2, *m_sgDataEeRd);
+    m_breaks = std::make_unique<BreakWatch>(
+        m_exchange, [this] { return ReadBreakSettings(); }, [this](const BreakHits& hits) { LightBreakLamps(hits); });
+    m_exchange.Observe(*m_cells);
+    m_exchange.Observe(*m_breaks);
 }
 
 void MonitorWindow::FormCreate()
@@ -202,8 +218,9 @@ void MonitorWindow::sdOnOf5vClick()
 }
 
 // On every change of the name, typed or chosen, the port closes. The focus
-// moves to the status line only on a choice from the list (cbNcommChosen):
-// a user typing a device name such as /dev/ttyUSB0 keeps typing.
+// moves to the status line on a choice from the list (cbNcommChosen) and on
+// Enter after a typed name (cbNcommTyped): a user typing a device name such
+// as /dev/ttyUSB0 keeps typing until then.
 void MonitorWindow::cbNcommChange()
 {
     if (m_sdOnOfRs->isChecked()) {
@@ -222,6 +239,11 @@ void MonitorWindow::cbNcommChosen()
         m_edTextRs->setFocus();
 }
 
+void MonitorWindow::cbNcommTyped()
+{
+    m_edTextRs->setFocus();
+}
+
 void MonitorWindow::cbV232Click()
 {
     // A new rate takes effect at the next open.
@@ -232,7 +254,8 @@ void MonitorWindow::cbV232Click()
 // Both boxes report a typed text confirmed by Enter, or by leaving the box,
 // in the same way as a choice from their list. A choice sends the focus to
 // the status line; a typed text leaves it where the user put it, so a
-// click into another control keeps the focus there.
+// click into another control keeps the focus there (Enter after a typed
+// port name moves it on: cbNcommTyped).
 bool MonitorWindow::ChosenFromList(QComboBox* box)
 {
     const bool typed = m_enterPressedIn == box || !box->hasFocus();
@@ -265,15 +288,12 @@ void MonitorWindow::sdOnOfMonClick()
     m_sdOnOfMon->setChecked(true);
     if (!m_sdRun->isChecked() && !m_sdHalt->isChecked())
         m_sdHalt->setChecked(true);
-    (m_state.LastReadWasEeprom ? m_sdRdEe : m_sdRdRg1)->setChecked(true);
+    (State().LastReadWasEeprom ? m_sdRdEe : m_sdRdRg1)->setChecked(true);
     // A request left from an earlier exchange is dropped, and so is what
     // was awaited of one sent then.
-    m_state.RequestPending = false;
-    m_state.RequestIsResend = false;
-    m_state.AwaitedRunState.reset();
-    m_state.AwaitedWindow.reset();
+    m_exchange.Begin();
     ++m_exchangeDepth;
-    RunExchangeLoop(*this, m_state);
+    m_exchange.Loop(*this);
     --m_exchangeDepth;
 }
 
@@ -297,8 +317,10 @@ void MonitorWindow::ClearStatus()
         SetStatus(QString());
 }
 
-void MonitorWindow::ReportRequestNotSent()
+void MonitorWindow::RequestSettled(const MonitorRequest&, RequestFate fate)
 {
+    if (fate != RequestFate::NotSent)
+        return;
     SetStatus(U("Запрос не отправлен"));
     m_statusHeld = true;
 }
@@ -329,12 +351,6 @@ void MonitorWindow::TimerTxTimer()
     m_TimerTx.stop();
 }
 
-void MonitorWindow::ShowCell(FrameGrid grid, int column, const QString& text)
-{
-    DataGrid* target = grid == FrameGrid::Eeprom ? m_sgDataEeRd : grid == FrameGrid::Ram2 ? m_sgDataRg2 : m_sgDataRg1;
-    target->SetCellText(column, text);
-}
-
 void MonitorWindow::ShowHalted()
 {
     m_sdHalt->setChecked(true);
@@ -357,16 +373,17 @@ bool MonitorWindow::RefuseRequestWhenOff()
     return true;
 }
 
+// The request handlers map their fields to a request here, and nowhere else.
 void MonitorWindow::sdRunClick()
 {
     if (!RefuseRequestWhenOff())
-        RequestRun(m_state);
+        m_exchange.Request(MonitorRequest::Run());
 }
 
 void MonitorWindow::sdHaltClick()
 {
     if (!RefuseRequestWhenOff())
-        RequestHalt(m_state);
+        m_exchange.Request(MonitorRequest::Halt());
 }
 
 void MonitorWindow::sdStepClick()
@@ -374,66 +391,69 @@ void MonitorWindow::sdStepClick()
     if (RefuseRequestWhenOff())
         return;
     m_sdHalt->setChecked(true);
-    RequestStep(m_state);
+    m_exchange.Request(MonitorRequest::Step());
 }
 
 void MonitorWindow::sdRdRg1Click()
 {
     if (!RefuseRequestWhenOff())
-        RequestRamRead(m_state, 1, m_meNbRg->Text(), m_meAdrRgRd1->Text());
+        m_exchange.Request(MonitorRequest::Read(MonitorMemory::Ram, AddressFromText(m_meAdrRgRd1->Text()),
+                                                CountFromText(m_meNbRg->Text()), 1));
 }
 
 void MonitorWindow::sdRdRg2Click()
 {
     if (!RefuseRequestWhenOff())
-        RequestRamRead(m_state, 2, m_meNbRg2->Text(), m_meAdrRgRd2->Text());
+        m_exchange.Request(MonitorRequest::Read(MonitorMemory::Ram, AddressFromText(m_meAdrRgRd2->Text()),
+                                                CountFromText(m_meNbRg2->Text()), 2));
 }
 
 void MonitorWindow::sdRdEeClick()
 {
     if (!RefuseRequestWhenOff())
-        RequestEepromRead(m_state, m_meNbEe->Text(), m_meAdrEeRd->Text());
+        m_exchange.Request(MonitorRequest::Read(MonitorMemory::Eeprom, AddressFromText(m_meAdrEeRd->Text()),
+                                                CountFromText(m_meNbEe->Text())));
 }
 
 void MonitorWindow::sdWrRgClick()
 {
     if (!RefuseRequestWhenOff())
-        RequestRamWrite(m_state, m_meDataRgWr->Text(), m_meAdrRgWr->Text());
+        m_exchange.Request(MonitorRequest::Write(MonitorMemory::Ram, AddressFromText(m_meAdrRgWr->Text()),
+                                                 ByteFromText(m_meDataRgWr->Text())));
 }
 
+// The field holds 000..1FF, so its first digit tells the high address bit
+// and the last two the address byte.
 void MonitorWindow::sdWrEeClick()
 {
     if (!RefuseRequestWhenOff())
-        RequestEepromWrite(m_state, m_meAdrEeWr->Text(), m_meDataEeWr->Text());
+        m_exchange.Request(MonitorRequest::Write(MonitorMemory::Eeprom, AddressFromText(m_meAdrEeWr->Text()),
+                                                 ByteFromText(m_meDataEeWr->Text())));
 }
 
 // ---- Break conditions -----------------------------------------------------
 
+// The break settings as the controls hold them now, read for every byte
+// tested, so a change applies from the next byte on.
 BreakSettings MonitorWindow::ReadBreakSettings() const
 {
     BreakSettings settings;
     settings.HpMask = m_HpMask;
-    settings.hpAddressText = m_meAdrHp->Text();
+    settings.hpAddress = AddressFromText(m_meAdrHp->Text());
     settings.HbMask = m_HbMask;
-    settings.hbAddressText = m_meAdrHb->Text();
+    settings.hbAddress = AddressFromText(m_meAdrHb->Text());
     settings.haltOnOne = m_sdSetBit->text() == QLatin1String("1");
     settings.less = m_sdHvDn->isChecked();
     settings.equal = m_sdHvEq->isChecked();
     settings.greater = m_sdHvUp->isChecked();
     settings.notEqual = m_sdHvNe->isChecked();
-    settings.hvAddressText = m_meAdrHv->Text();
-    settings.hvValueText = m_meDataHv->Text();
+    settings.hvAddress = AddressFromText(m_meAdrHv->Text());
+    settings.hvValue = ByteFromText(m_meDataHv->Text());
     return settings;
 }
 
-void MonitorWindow::CheckBreaks(int address, std::uint8_t value)
+void MonitorWindow::LightBreakLamps(const BreakHits& hits)
 {
-    // The settings are read from their controls for every byte, so a change
-    // applies from the next byte on.
-    const BreakHits hits = EvaluateBreaks(ReadBreakSettings(), address, value);
-    if (!hits.halt)
-        return;
-    RequestHalt(m_state);
     for (std::size_t bit = 0; bit < 8; ++bit) {
         if (hits.hpLamps & (1u << bit))
             m_lbHp[bit]->SetLit(true);
@@ -524,18 +544,14 @@ void MonitorWindow::SpeedButton3Click()
 bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     NoteComboBoxConfirmation(watched, event);
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    if (event->type() != QEvent::KeyPress || !IsWindowsKey(watched, this))
         return false;
-    // A key goes first to the focused control (or the window when none has
-    // the focus) and may then climb to its parents; it is looked at once,
-    // when its first receiver gets it.
-    QWidget* firstReceiver = QApplication::focusWidget();
-    if (!firstReceiver || firstReceiver->window() != this)
-        firstReceiver = this;
-    if (watched != firstReceiver || static_cast<QWidget*>(watched)->window() != this)
-        return false;
-    FormKeyDown(static_cast<QKeyEvent*>(event));
-    return false; // the focused control gets the key as well
+    if (!FormKeyDown(static_cast<QKeyEvent*>(event)))
+        return false; // not a hot key: the focused control's
+    // A hot key is the window's alone: a port box would open its list on
+    // F4, and an open list would take the keys that follow.
+    CloseWindowsPopup(this);
+    return true;
 }
 
 // Whether Enter was the last thing the user did in the port or baud box

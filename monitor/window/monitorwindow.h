@@ -6,9 +6,10 @@
 // window process its events once per pass; every other handler runs there.
 
 #include "monitor/exchange/breakconditions.h"
-#include "monitor/exchange/exchangepass.h"
-#include "monitor/exchange/exchangestate.h"
+#include "monitor/exchange/breakwatch.h"
+#include "monitor/exchange/exchange.h"
 #include "monitor/link/monitorlink.h"
+#include "monitor/window/framecells.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -39,7 +40,9 @@ public:
     ~MonitorWindow() override;
 
     void SetErrorReporter(ErrorReporter report) { m_reportError = std::move(report); }
-    const ExchangeState& State() const { return m_state; }
+    const ExchangeState& State() const { return m_exchange.State(); }
+    // Where others (a plot, a recording) watch the frames.
+    Exchange& TheExchange() { return m_exchange; }
     bool ExchangeRunning() const { return m_exchangeDepth > 0; }
 
 signals:
@@ -60,6 +63,7 @@ private:
     void BuildWriteRow();
     void BuildBreakRows();
     void ConnectHandlers();
+    void WatchFrames();
     QToolButton* MakeButton(const QString& name, const QString& caption, const QString& hint, QRect place,
                             bool checkable);
     HexField* MakeField(int kind, const QString& edit, const QString& spinner, const QString& hint,
@@ -70,6 +74,7 @@ private:
     void sdOnOf5vClick();
     void cbNcommChange();
     void cbNcommChosen();
+    void cbNcommTyped();
     void cbV232Click();
     bool ChosenFromList(QComboBox* box);
     // Exchange and requests.
@@ -97,6 +102,7 @@ private:
     void SpeedButton2Click();
     void SpeedButton3Click();
     BreakSettings ReadBreakSettings() const;
+    void LightBreakLamps(const BreakHits& hits);
     // Keys and exit.
     bool FormKeyDown(QKeyEvent* key);
     void NoteComboBoxConfirmation(QObject* watched, QEvent* event);
@@ -107,11 +113,9 @@ private:
     void ClearStatus() override;
     void LightRxLamp() override;
     void LightTxLamp() override;
-    void ShowCell(FrameGrid grid, int column, const QString& text) override;
-    void CheckBreaks(int address, std::uint8_t value) override;
     void ShowHalted() override;
     void ShowRunning() override;
-    void ReportRequestNotSent() override;
+    void RequestSettled(const MonitorRequest& request, RequestFate fate) override;
     MonitorLink& Link() override { return *m_link; }
     bool ExchangeMayGoOn() override;
     void ProcessEvents() override;
@@ -123,7 +127,9 @@ private:
     ErrorReporter m_reportError;
     std::unique_ptr<MonitorLink> m_link;
     HotKeyQueue* m_hotKeys;
-    ExchangeState m_state;
+    Exchange m_exchange;
+    std::unique_ptr<FrameCells> m_cells;
+    std::unique_ptr<BreakWatch> m_breaks;
     int m_exchangeDepth = 0;
     bool m_closed = false; // closed with the system menu; shown again clears it
     QComboBox* m_enterPressedIn = nullptr; // the port or baud box whose last key was Enter

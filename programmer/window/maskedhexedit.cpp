@@ -1,5 +1,6 @@
 #include "programmer/window/maskedhexedit.h"
 
+#include "common/maskedtyping.h"
 #include "programmer/editor/asccheck.h"
 
 #include <QKeyEvent>
@@ -80,5 +81,9 @@ void MaskedHexEdit::keyPressEvent(QKeyEvent* event)
         event->ignore(); // the window still sees Esc
         return;
     }
+    const bool typesACharacter = event->text().size() == 1 && event->text().front().isPrint()
+                                 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (typesACharacter) // a hex digit: the key filter has dropped the rest
+        PutTypingOnAPlace(*this);
     QLineEdit::keyPressEvent(event);
 }

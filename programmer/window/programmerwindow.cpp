@@ -2,6 +2,7 @@
 
 #include "common/hotkeyqueue.h"
 #include "common/physicalkey.h"
+#include "common/windowkeys.h"
 #include "programmer/adapter/programminglink.h"
 #include "programmer/catalogue/catalogueparser.h"
 #include "programmer/editor/asccheck.h"
@@ -20,6 +21,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The hot keys that run a button's handler, as its button does.
@@ -37,6 +41,11 @@ constexpr HotKey kHotKeys[] = {
     {Qt::Key_F8, &ProgrammerWindow::sbClearPicClick},
     {Qt::Key_F9, &ProgrammerWindow::sbReadTipPClick},
 };
+
+bool IsHotFunctionKey(int key)
+{
+    return std::any_of(std::begin(kHotKeys), std::end(kHotKeys), [key](const HotKey& hot) { return hot.key == key; });
+}
 
 constexpr int kClientWidth = 394;
 constexpr int kClientHeight = 448;
@@ -102,7 +111,14 @@ void ProgrammerWindow::connectHandlers()
     connect(sbClearPic, &QToolButton::clicked, this, &ProgrammerWindow::sbClearPicClick);
     connect(sbReadTipP, &QToolButton::clicked, this, &ProgrammerWindow::sbReadTipPClick);
 
-    connect(cbNcomm, &QComboBox::activated, this, &ProgrammerWindow::cbTipPicClick);
+    connect(cbNcomm, &QComboBox::activated, this, [this] {
+        // A choice from the list, or Enter after a typed name, ends the
+        // choosing. A typed name the list holds is reported in the same way
+        // when the user leaves the box for another control: the focus then
+        // stays where the user put it.
+        if (cbNcomm->hasFocus())
+            cbTipPicClick();
+    });
     connect(cbTipPic, &QComboBox::activated, this, [this](int position) {
         m_chipPosition = position;
         cbTipPicChange();
@@ -156,20 +172,24 @@ void ProgrammerWindow::setChipPosition(int position)
 
 bool ProgrammerWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (keyEvent && IsWindowsKey(watched, this)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int place = PhysicalKey(*key); // by place, whatever the layout
+        if (event->type() == QEvent::KeyPress && IsHotFunctionKey(place)) {
+            // The key acts when it is released, and is the window's alone: a
+            // box would open its list on F4 (which would then take the keys
+            // that follow), a grid its cell's editor on F2.
+            CloseWindowsPopup(this);
+            return true;
+        }
+        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+            FormKeyUp(place, key->modifiers());
+    }
     if (watched == edTprg && event->type() == QEvent::KeyPress)
         return edTprgKeyPress(static_cast<QKeyEvent*>(event));
     if ((watched == btEraseYes || watched == btEraseNo) && event->type() == QEvent::KeyPress)
         return eraseQuestionKeyPress(watched, static_cast<QKeyEvent*>(event));
-    if (event->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        // Each release reaches the filter once per receiver on its way up;
-        // only the widget that has it first counts, and only in this window.
-        QWidget* focus = QApplication::focusWidget();
-        const bool firstReceiver = widget == focus || (focus == nullptr && widget == this);
-        if (widget && widget->window() == this && firstReceiver && !key->isAutoRepeat())
-            FormKeyUp(PhysicalKey(*key), key->modifiers()); // by place, whatever the layout
-    }
     return QWidget::eventFilter(watched, event);
 }
 

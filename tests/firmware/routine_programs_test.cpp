@@ -231,13 +231,13 @@ TEST_F(Timer0Program, breaksHaltItOnTheFrameThatShowsTheCondition)
         {"check-point 1",
          [](BreakSettings& b, const Frame&) {
              b.HpMask = 1 << 1;
-             b.hpAddressText = "020";
+             b.hpAddress = 0x020;
          },
          [](const Frame& f) { return f.bytes[0] == 1; }},
         {"ticks bit 2 is 1",
          [](BreakSettings& b, const Frame&) {
              b.HbMask = 1 << 2;
-             b.hbAddressText = "021";
+             b.hbAddress = 0x021;
          },
          [](const Frame& f) { return (f.bytes[kTicks] & 0x04) != 0; }},
         // ">=": the ticks move faster than the frames come, so a frame need
@@ -246,8 +246,8 @@ TEST_F(Timer0Program, breaksHaltItOnTheFrameThatShowsTheCondition)
          [](BreakSettings& b, const Frame& now) {
              b.greater = true;
              b.equal = true;
-             b.hvAddressText = "021";
-             b.hvValueText = HexText(std::min(now.bytes[kTicks] + 3, 0xFF), 2);
+             b.hvAddress = 0x021;
+             b.hvValue = static_cast<std::uint8_t>(std::min(now.bytes[kTicks] + 3, 0xFF));
          },
          [](const Frame&) { return true; }},
     };
@@ -363,7 +363,8 @@ TEST_F(RegistersProgram, writesToTheRoutinesRegistersAreAnsweredAndNotCarriedOut
         SCOPED_TRACE(w.address);
         const auto before = Read(w.address);
         ASSERT_TRUE(before);
-        m_session.After([&](ExchangeState& s) { RequestRamWrite(s, HexText(w.value, 2), w.address); });
+        m_session.After(MakeRequestOf(MonitorRequest::Write(MonitorMemory::Ram, AddressFromText(w.address),
+                                                             static_cast<std::uint8_t>(w.value))));
         const auto after = Read(w.address);
         ASSERT_TRUE(after) << "no frame after the write";
         if (QString(w.address) != "00B") // INTCON's flags move by themselves

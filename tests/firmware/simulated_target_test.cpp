@@ -172,7 +172,7 @@ TEST_P(SimulatedTarget, RamAndEepromWritesReadBackThroughTheirWindows)
 
     EXPECT_TRUE(m_session.WriteEeprom("010", 0xA5));
     EXPECT_TRUE(m_session.WriteEeprom("011", 0x3C));
-    const auto eeprom = m_session.Until([](ExchangeState& s) { RequestEepromRead(s, "4", "00F"); },
+    const auto eeprom = m_session.Until(MakeRequestOf(MonitorRequest::Read(MonitorMemory::Eeprom, 0x00F, 4)),
                                         [](const Frame& f) { return f.grid == FrameGrid::Eeprom && f.count == 4; });
     ASSERT_TRUE(eeprom);
     EXPECT_EQ(eeprom->bytes[1], 0xA5);
@@ -192,13 +192,13 @@ TEST_P(SimulatedTarget, BreaksHaltTheDemoOnTheFrameThatShowsTheCondition)
         {"check-point 3", kCheckPoint,
          [](BreakSettings& b, const Frame&) {
              b.HpMask = 1 << 3;
-             b.hpAddressText = "020";
+             b.hpAddress = 0x020;
          },
          [](int v) { return v == 3; }},
         {"bit 5 is 1", kWalkingBit,
          [](BreakSettings& b, const Frame&) {
              b.HbMask = 1 << 5;
-             b.hbAddressText = "021";
+             b.hbAddress = 0x021;
          },
          [](int v) { return (v & 0x20) != 0; }},
         // ">=": a host held up on a busy machine may miss the one frame
@@ -207,8 +207,8 @@ TEST_P(SimulatedTarget, BreaksHaltTheDemoOnTheFrameThatShowsTheCondition)
          [](BreakSettings& b, const Frame& now) {
              b.greater = true;
              b.equal = true;
-             b.hvAddressText = "022";
-             b.hvValueText = QString::number((now.bytes[kCount] + 4) % 256, 16).toUpper().rightJustified(2, '0');
+             b.hvAddress = 0x022;
+             b.hvValue = static_cast<std::uint8_t>((now.bytes[kCount] + 4) % 256);
          },
          [](int) { return true; }},
     };

@@ -25,22 +25,37 @@ std::string Frame::Text() const
     return text;
 }
 
-void RecordingView::ShowCell(FrameGrid grid, int column, const QString& text)
+RecordingView::RecordingView(Exchange& exchange)
+    : m_exchange(exchange)
+    , m_breaks(exchange, [this] { return breaks; }, [this](const BreakHits&) { frame.hit = true; })
 {
-    frame.grid = grid;
-    if (text != "--")
-        frame.bytes[static_cast<std::size_t>(column)] = text.toInt(nullptr, 16);
-    else if (column < frame.count)
-        frame.count = column;
+    // The frame is noted first, so that a hit the break conditions find in
+    // it is noted on it.
+    m_exchange.Observe(*this);
+    m_exchange.Observe(m_breaks);
 }
 
-void RecordingView::CheckBreaks(int address, std::uint8_t value)
+RecordingView::~RecordingView()
 {
-    frame.running = true;
-    if (EvaluateBreaks(breaks, address, value).halt) {
-        frame.hit = true;
-        RequestHalt(m_state);
+    m_exchange.StopObserving(m_breaks);
+    m_exchange.StopObserving(*this);
+}
+
+void RecordingView::FrameArrived(const MonitorFrame& arrived)
+{
+    frame = Frame{};
+    frame.grid = arrived.Eeprom() ? FrameGrid::Eeprom : arrived.ramWindow == 2 ? FrameGrid::Ram2 : FrameGrid::Ram1;
+    frame.running = !arrived.Halted() && !arrived.Eeprom();
+    frame.count = arrived.Count();
+    for (int k = 0; k < arrived.Count(); ++k) {
+        if (const auto byte = arrived.bytes[static_cast<std::size_t>(k)])
+            frame.bytes[static_cast<std::size_t>(k)] = *byte;
     }
+}
+
+Request MakeRequestOf(const MonitorRequest& request)
+{
+    return [request](Exchange& exchange) { exchange.Request(request); };
 }
 
 std::optional<std::string> TargetSession::Start()
@@ -63,11 +78,11 @@ std::optional<Frame> TargetSession::NextFrame(int waitMs)
 {
     const QDeadlineTimer deadline(waitMs);
     while (!deadline.hasExpired()) {
-        const bool pending = m_state.RequestPending;
-        const bool frame = RunExchangePass(m_link, m_state, m_view, m_line);
+        const bool pending = m_exchange.State().RequestPending;
+        const bool frame = m_exchange.Pass(m_link, m_view);
         if (frame && m_view.frame.Whole() && ChipSent(m_view.frame)) {
             // A break that held on this frame made its Halt during the pass.
-            m_view.frame.actedOn = (pending || m_view.frame.hit) && !m_state.RequestPending;
+            m_view.frame.actedOn = (pending || m_view.frame.hit) && !m_exchange.State().RequestPending;
             return m_view.frame;
         }
     }
@@ -97,8 +112,8 @@ bool TargetSession::ChipSent(const Frame& frame)
 
 std::optional<Frame> TargetSession::After(const Request& request)
 {
-    request(m_state);
-    while (m_state.RequestPending) {
+    request(m_exchange);
+    while (m_exchange.State().RequestPending) {
         if (!NextFrame())
             return std::nullopt;
     }
@@ -142,7 +157,7 @@ std::optional<Frame> TargetSession::Stepped(const Frame& before)
 {
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
-        if (!Until(RequestStep, [&](const Frame& f) { return !f.SameAs(before); }))
+        if (!Until(MakeRequestOf(MonitorRequest::Step()), [&](const Frame& f) { return !f.SameAs(before); }))
             return std::nullopt;
         const auto settled = Settled();
         if (!settled || !settled->SameAs(before))
@@ -153,23 +168,19 @@ std::optional<Frame> TargetSession::Stepped(const Frame& before)
 
 std::optional<Frame> TargetSession::Halted()
 {
-    return Until(RequestHalt, [](const Frame& f) { return !f.running; });
+    return Until(MakeRequestOf(MonitorRequest::Halt()), [](const Frame& f) { return !f.running; });
 }
 
 std::optional<Frame> TargetSession::Running()
 {
-    return Until(RequestRun, [](const Frame& f) { return f.running; });
+    return Until(MakeRequestOf(MonitorRequest::Run()), [](const Frame& f) { return f.running; });
 }
 
 std::optional<Frame> TargetSession::ReadWindow(FrameGrid grid, int count, const QString& address)
 {
     const auto request = [&](FrameGrid g, int n) {
-        return [&, g, n](ExchangeState& s) {
-            if (g == FrameGrid::Eeprom)
-                RequestEepromRead(s, QString::number(n), address);
-            else
-                RequestRamRead(s, g == FrameGrid::Ram2 ? 2 : 1, QString::number(n), address);
-        };
+        const MonitorMemory memory = g == FrameGrid::Eeprom ? MonitorMemory::Eeprom : MonitorMemory::Ram;
+        return MakeRequestOf(MonitorRequest::Read(memory, AddressFromText(address), n, g == FrameGrid::Ram2 ? 2 : 1));
     };
     const auto shaped = [&](FrameGrid g, int n) {
         return [&, g, n](const Frame& f) { return f.grid == g && f.count == n; };
@@ -207,7 +218,8 @@ bool TargetSession::WriteRam(const QString& address, int value)
 {
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
-        After([&](ExchangeState& s) { RequestRamWrite(s, HexText(value, 2), address); });
+        After(MakeRequestOf(MonitorRequest::Write(MonitorMemory::Ram, AddressFromText(address),
+                                                  static_cast<std::uint8_t>(value))));
         const auto frame = Window(2, 1, address);
         if (frame && frame->bytes[0] == value)
             return true;
@@ -219,7 +231,8 @@ bool TargetSession::WriteEeprom(const QString& address, int value)
 {
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
-        After([&](ExchangeState& s) { RequestEepromWrite(s, address, HexText(value, 2)); });
+        After(MakeRequestOf(MonitorRequest::Write(MonitorMemory::Eeprom, AddressFromText(address),
+                                                  static_cast<std::uint8_t>(value))));
         const auto frame = EepromWindow(1, address);
         if (frame && frame->bytes[0] == value)
             return true;

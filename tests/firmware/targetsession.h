@@ -8,7 +8,8 @@
 #include "simulatedchip.h"
 
 #include "monitor/exchange/breakconditions.h"
-#include "monitor/exchange/exchangepass.h"
+#include "monitor/exchange/breakwatch.h"
+#include "monitor/exchange/exchange.h"
 #include "monitor/link/serialmonitorlink.h"
 
 #include <QString>
@@ -16,6 +17,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+// Which of the window's grids a frame would fill.
+enum class FrameGrid { Ram1, Ram2, Eeprom };
 
 struct Frame {
     FrameGrid grid = FrameGrid::Ram1;
@@ -33,27 +37,29 @@ struct Frame {
 
 // Shows nothing; keeps each frame as the exchange hands it over, and runs
 // the break conditions as the window does.
-class RecordingView : public ExchangeView {
+class RecordingView : public ExchangeView, public FrameObserver {
 public:
-    explicit RecordingView(ExchangeState& state) : m_state(state) {}
+    explicit RecordingView(Exchange& exchange);
+    ~RecordingView() override;
 
     BreakSettings breaks;
     Frame frame;
 
     void ClearStatus() override {}
-    void LightRxLamp() override { frame = Frame{}; }
+    void LightRxLamp() override {}
     void LightTxLamp() override {}
-    void ShowCell(FrameGrid grid, int column, const QString& text) override;
-    void CheckBreaks(int address, std::uint8_t value) override;
+    void FrameArrived(const MonitorFrame& frame) override;
     void ShowHalted() override {}
     void ShowRunning() override {}
-    void ReportRequestNotSent() override {}
+    void RequestSettled(const MonitorRequest&, RequestFate) override {}
 
 private:
-    ExchangeState& m_state;
+    Exchange& m_exchange;
+    BreakWatch m_breaks;
 };
 
-using Request = std::function<void(ExchangeState&)>;
+using Request = std::function<void(Exchange&)>;
+Request MakeRequestOf(const MonitorRequest& request);
 
 class TargetSession {
 public:
@@ -104,7 +110,7 @@ public:
 
     SimulatedChip& Chip() { return m_chip; }
     BreakSettings& Breaks() { return m_view.breaks; }
-    ExchangeState& State() { return m_state; }
+    const ExchangeState& State() { return m_exchange.State(); }
 
 private:
     // The chip sent these bytes as a frame of this shape.
@@ -123,9 +129,8 @@ private:
     SimulatedChipSpec m_chipSetup;
     SimulatedChip m_chip;
     SerialMonitorLink m_link;
-    LineStep m_line;
-    ExchangeState m_state;
-    RecordingView m_view{m_state};
+    Exchange m_exchange;
+    RecordingView m_view{m_exchange};
 };
 
 QString HexText(int value, int digits);

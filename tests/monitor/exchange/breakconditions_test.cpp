@@ -1,4 +1,6 @@
 #include "monitor/exchange/breakconditions.h"
+#include "monitor/exchange/breakwatch.h"
+#include "monitor/exchange/exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +8,10 @@ namespace {
 BreakSettings Defaults()
 {
     BreakSettings s;
-    s.hpAddressText = "020";
-    s.hbAddressText = "021";
-    s.hvAddressText = "022";
-    s.hvValueText = "80";
+    s.hpAddress = 0x020;
+    s.hbAddress = 0x021;
+    s.hvAddress = 0x022;
+    s.hvValue = 0x80;
     return s;
 }
 
@@ -72,21 +74,57 @@ TEST(ValueBreak, greaterComparesUnsignedAndNoButtonMeansNoTest)
 TEST(Breaks, allThreeAreTestedOnTheSameByte)
 {
     BreakSettings s = Defaults();
-    s.hpAddressText = s.hbAddressText = s.hvAddressText = "030";
+    s.hpAddress = s.hbAddress = s.hvAddress = 0x030;
     s.HpMask = 0x04;
     s.HbMask = 0x02;
     s.equal = true;
-    s.hvValueText = "02";
+    s.hvValue = 0x02;
     EXPECT_EQ(EvaluateBreaks(s, 0x030, 0x02),
               (BreakHits{.hpLamps = 0x04, .hbLamps = 0x02, .equalLamp = true, .halt = true}));
 }
 
-TEST(Breaks, fieldTextsAreReadWithBlankPlacesAsZero)
+// The watch over the frames: a running RAM frame's bytes are tested at the
+// addresses of the window it shows, and a hit makes a Halt.
+class BreakWatchOnFrames : public testing::Test {
+protected:
+    BreakWatchOnFrames()
+    {
+        settings.HpMask = 1u << 3;
+        settings.hpAddress = 0x000;
+    }
+    MonitorFrame Frame(int header, int start, std::vector<int> bytes)
+    {
+        MonitorFrame frame;
+        frame.headerByte = static_cast<std::uint8_t>(header);
+        frame.header = DecodeFrameHeader(frame.headerByte);
+        frame.startAddress = start;
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            if (bytes[k] >= 0)
+                frame.bytes[k] = static_cast<std::uint8_t>(bytes[k]);
+        }
+        return frame;
+    }
+
+    Exchange exchange;
+    BreakSettings settings;
+    int hits = 0;
+    BreakWatch watch{exchange, [this] { return settings; }, [this](const BreakHits&) { ++hits; }};
+};
+
+TEST_F(BreakWatchOnFrames, aHitMakesAHaltAndLightsItsLamps)
 {
-    BreakSettings s = Defaults();
-    s.hvAddressText = "_22";
-    s.hvValueText = "8_";
-    s.equal = true;
-    EXPECT_TRUE(EvaluateBreaks(s, 0x022, 0x80).halt);
+    watch.FrameArrived(Frame(0x01, 0x1FF, {0x00, 0x03})); // the window runs on from 0x000
+    EXPECT_EQ(hits, 1);
+    EXPECT_TRUE(exchange.State().RequestPending);
+    EXPECT_EQ(exchange.State().PendingRequest, MonitorRequest::Halt());
+}
+
+TEST_F(BreakWatchOnFrames, haltedEepromAndLateBytesAreNotTested)
+{
+    watch.FrameArrived(Frame(0x21, 0x1FF, {0x00, 0x03})); // halted
+    watch.FrameArrived(Frame(0x81, 0x1FF, {0x00, 0x03})); // EEPROM
+    watch.FrameArrived(Frame(0x01, 0x1FF, {0x00, -1}));   // the byte came late
+    EXPECT_EQ(hits, 0);
+    EXPECT_FALSE(exchange.State().RequestPending);
 }
 } // namespace

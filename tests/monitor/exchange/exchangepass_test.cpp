@@ -1,21 +1,26 @@
-#include "monitor/exchange/exchangepass.h"
+#include "monitor/exchange/exchange.h"
 #include "monitor/exchange/requests.h"
 #include "monitor/support/scriptedlink.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
-#include <map>
 
 namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
-using Row = std::array<QString, 8>;
+using Tested = std::vector<std::pair<int, std::uint8_t>>;
 
-// Grids as plain text rows, lamps as counters, and a loop host whose event
-// processing runs whatever the test wants to happen between passes.
-class RecordingHost : public ExchangeHost {
+MonitorRequest RamRead(int window, int count, int address)
+{
+    return MonitorRequest::Read(MonitorMemory::Ram, address, count, window);
+}
+
+// The frames handed over, lamps and fates as counters, and a loop host
+// whose event processing runs whatever the test wants to happen between
+// passes. Every running RAM byte is noted as the break conditions would
+// test it, and a Halt is made at `breakAt`, as a break that holds makes one.
+class RecordingHost : public ExchangeHost, public FrameObserver {
 public:
     explicit RecordingHost(ScriptedLink& link)
         : m_link(link)
@@ -24,19 +29,27 @@ public:
     void ClearStatus() override { status.clear(); }
     void LightRxLamp() override { ++rxLights; }
     void LightTxLamp() override { ++txLights; }
-    void ShowCell(FrameGrid grid, int column, const QString& text) override
+    void FrameArrived(const MonitorFrame& frame) override
     {
-        grids[grid][static_cast<std::size_t>(column)] = text;
-    }
-    void CheckBreaks(int address, std::uint8_t value) override
-    {
-        tested.emplace_back(address, value);
-        if (breakAt && *breakAt == address)
-            RequestHalt(*state);
+        frames.push_back(frame);
+        if (frame.Eeprom() || frame.Halted())
+            return;
+        for (int k = 0; k < frame.Count(); ++k) {
+            const auto byte = frame.bytes[static_cast<std::size_t>(k)];
+            if (!byte)
+                continue;
+            tested.emplace_back(frame.startAddress + k, *byte);
+            if (breakAt && *breakAt == frame.startAddress + k)
+                MakeRequest(*state, MonitorRequest::Halt());
+        }
     }
     void ShowHalted() override { ++haltShown; }
     void ShowRunning() override { ++runShown; }
-    void ReportRequestNotSent() override { ++notSent; }
+    void RequestSettled(const MonitorRequest& request, RequestFate fate) override
+    {
+        settled.emplace_back(request, fate);
+        notSent += fate == RequestFate::NotSent ? 1 : 0;
+    }
     MonitorLink& Link() override { return m_link; }
     bool ExchangeMayGoOn() override { return mayGoOn; }
     void ProcessEvents() override
@@ -57,8 +70,9 @@ public:
     int passes = 0;
     bool mayGoOn = true;
     std::function<void(int pass)> betweenPasses;
-    std::map<FrameGrid, Row> grids;
-    std::vector<std::pair<int, std::uint8_t>> tested;
+    std::vector<MonitorFrame> frames;
+    Tested tested;
+    std::vector<std::pair<MonitorRequest, RequestFate>> settled;
 
 private:
     ScriptedLink& m_link;
@@ -66,8 +80,13 @@ private:
 
 class ExchangePass : public testing::Test {
 protected:
-    ExchangePass() { host.state = &state; }
-    bool Pass() { return RunExchangePass(link, state, host, line); }
+    ExchangePass()
+    {
+        host.state = &state;
+        observers.Add(host);
+    }
+    bool Pass() { return RunExchangePass(link, state, host, line, observers); }
+    void Request(const MonitorRequest& request) { MakeRequest(state, request); }
     // Frames that reach the host in one piece, 6 ms apart, each read in a
     // pass: the host learns the target's quiet from them.
     void PassWholeFrames(int frames)
@@ -83,7 +102,7 @@ protected:
     {
         PassWholeFrames(3);
         link.answerLatency = latency;
-        RequestRun(state);
+        Request(MonitorRequest::Run());
         PassWholeFrames(1);
         ASSERT_EQ(link.written, Bytes{CmdRun});
         link.answerLatency = {};
@@ -93,48 +112,57 @@ protected:
     ScriptedLink link;
     ExchangeState state;
     RecordingHost host{link};
-    LineStep line{LineStep::Where::InStep, {}};
+    LineStep line{LineStep::Where::InStep, {}, false};
+    FrameObservers observers;
 };
 
-TEST_F(ExchangePass, shortRamFrameFillsTheRestWithDashes)
+TEST_F(ExchangePass, aFrameIsHandedOverWithItsHeaderBytesAndWindow)
 {
-    link.Queue({0x02, 0x12, 0x34, 0x56});
+    state.ReadAddress = 0x020;
+    link.Queue({0x5A, 0x12, 0x34, 0x56}); // bits 3, 4 and 6 set, as the target may send them
     EXPECT_TRUE(Pass());
-    const Row expected{"12", "34", "56", "--", "--", "--", "--", "--"};
-    EXPECT_EQ(host.grids[FrameGrid::Ram1], expected);
+    ASSERT_EQ(host.frames.size(), 1u);
+    const MonitorFrame& frame = host.frames.front();
+    EXPECT_EQ(frame.headerByte, 0x5A);
+    EXPECT_EQ(frame.Count(), 3);
+    EXPECT_FALSE(frame.Halted());
+    EXPECT_FALSE(frame.Eeprom());
+    EXPECT_EQ(frame.startAddress, 0x020);
+    EXPECT_EQ(frame.ramWindow, 1);
+    EXPECT_TRUE(frame.whole);
+    EXPECT_EQ(frame.bytes[2], 0x56);
+    EXPECT_NE(frame.arrived, MonitorLink::Clock::time_point{});
     EXPECT_EQ(host.rxLights, 1);
     EXPECT_TRUE(host.status.isEmpty());
 }
 
-TEST_F(ExchangePass, eightEepromBytesFillEveryCellWithoutDashes)
+TEST_F(ExchangePass, lateByteIsHandedOverEmptyAndIsNotTested)
 {
-    link.Queue({0x87, 1, 2, 3, 4, 5, 6, 7, 0xFF});
-    Pass();
-    const Row expected{"01", "02", "03", "04", "05", "06", "07", "FF"};
-    EXPECT_EQ(host.grids[FrameGrid::Eeprom], expected);
-    EXPECT_TRUE(host.tested.empty()); // EEPROM bytes are never tested
-}
-
-TEST_F(ExchangePass, lateByteLeavesItsCellAndIsNotTested)
-{
-    host.grids[FrameGrid::Ram1][1] = "77";
     state.ReadAddress = 0x020;
     link.Queue({0x02, 0x12});
     link.QueueSilence();
     link.Queue({0x56});
     Pass();
-    EXPECT_EQ(host.grids[FrameGrid::Ram1][1], "77");
-    EXPECT_EQ(host.grids[FrameGrid::Ram1][2], "56");
-    const std::vector<std::pair<int, std::uint8_t>> tested{{0x020, 0x12}, {0x022, 0x56}};
-    EXPECT_EQ(host.tested, tested);
+    ASSERT_EQ(host.frames.size(), 1u);
+    EXPECT_FALSE(host.frames[0].whole);
+    EXPECT_FALSE(host.frames[0].bytes[1].has_value());
+    EXPECT_EQ(host.tested, (Tested{{0x020, 0x12}, {0x022, 0x56}}));
 }
 
-TEST_F(ExchangePass, haltedFramesAreShownButNotTested)
+TEST_F(ExchangePass, framesAfterTheLineWasFoundAgainFollowALoss)
 {
-    link.Queue({0x20, 0x03});
+    line = LineStep{};
+    link.Queue({0x07, 0x03}); // the rest of a frame sent while nobody listened: dropped
+    link.QueueSilence();
+    link.Queue({0x00, 0x41}); // read to find the line, not handed over
+    EXPECT_FALSE(Pass());
+    link.QueueAfter(5ms, {0x00, 0x42});
     Pass();
-    EXPECT_EQ(host.grids[FrameGrid::Ram1][0], "03");
-    EXPECT_TRUE(host.tested.empty());
+    link.QueueAfter(5ms, {0x00, 0x43});
+    Pass();
+    ASSERT_EQ(host.frames.size(), 2u);
+    EXPECT_TRUE(host.frames[0].followsLoss);
+    EXPECT_FALSE(host.frames[1].followsLoss);
 }
 
 TEST_F(ExchangePass, statusIsEmptiedWhenTheFirstWaitEndsEvenWithoutAFrame)
@@ -146,7 +174,8 @@ TEST_F(ExchangePass, statusIsEmptiedWhenTheFirstWaitEndsEvenWithoutAFrame)
 
 TEST_F(ExchangePass, ramTwoReadGoesOutAfterTheFrameAndMovesRamFramesToWindowTwo)
 {
-    RequestRamRead(state, 2, "4", "028");
+    state.ReadAddress = 0x020;
+    Request(RamRead(2, 4, 0x028));
     link.Queue({0x07, 0, 0, 0, 0, 0, 0, 0, 0});
     Pass();
     EXPECT_EQ(link.written, (Bytes{0x83, 0x28}));
@@ -156,14 +185,35 @@ TEST_F(ExchangePass, ramTwoReadGoesOutAfterTheFrameAndMovesRamFramesToWindowTwo)
     link.QueueAfter(5ms, {0x03, 0xA1, 0xA2, 0xA3, 0xA4});
     Pass();
     EXPECT_TRUE(state.RamWindow2);
-    EXPECT_EQ(host.grids[FrameGrid::Ram2][3], "A4");
-    EXPECT_EQ(host.grids[FrameGrid::Ram2][4], "--");
+    ASSERT_EQ(host.frames.size(), 2u);
+    EXPECT_EQ(host.frames[1].ramWindow, 2);
+    EXPECT_EQ(host.frames[1].startAddress, 0x028);
     EXPECT_EQ(host.tested.back(), (std::pair<int, std::uint8_t>{0x028 + 3, 0xA4}));
+    ASSERT_EQ(host.settled.size(), 1u);
+    EXPECT_EQ(host.settled[0], std::pair(RamRead(2, 4, 0x028), RequestFate::Done));
+}
+
+// The frames are tested at the window they show: a read not yet shown to
+// have taken effect does not move the addresses.
+TEST_F(ExchangePass, bytesAreTestedAtTheWindowTheFramesShowUntilANewOneTakesEffect)
+{
+    Request(RamRead(1, 1, 0x030));
+    link.Queue({0x00, 0x11});
+    Pass();
+    link.QueueAfter(5ms, {0x00, 0x12}); // the read took: one byte from 0x030
+    Pass();
+    Request(RamRead(1, 2, 0x040));
+    link.QueueAfter(5ms, {0x00, 0x13}); // the read goes after this one
+    Pass();
+    link.QueueAfter(5ms, {0x00, 0x14}); // not taken: still one byte from 0x030
+    Pass();
+    EXPECT_EQ(host.frames[3].startAddress, 0x030);
+    EXPECT_EQ(host.tested.back(), (std::pair<int, std::uint8_t>{0x030, 0x14}));
 }
 
 TEST_F(ExchangePass, requestWhileSilentWaitsForTheNextFrame)
 {
-    RequestHalt(state);
+    Request(MonitorRequest::Halt());
     Pass();
     Pass();
     EXPECT_TRUE(link.written.empty());
@@ -180,7 +230,7 @@ TEST_F(ExchangePass, requestWhileSilentWaitsForTheNextFrame)
 TEST_F(ExchangePass, unansweredHaltIsUsedUpButNotShown)
 {
     link.answerWrites = false;
-    RequestHalt(state);
+    Request(MonitorRequest::Halt());
     link.Queue({0x00, 0x11});
     Pass();
     EXPECT_EQ(link.written, Bytes{0x20});
@@ -190,11 +240,11 @@ TEST_F(ExchangePass, unansweredHaltIsUsedUpButNotShown)
 
 TEST_F(ExchangePass, eepromReadRemembersItWasEeprom)
 {
-    RequestEepromRead(state, "2", "010");
+    Request(MonitorRequest::Read(MonitorMemory::Eeprom, 0x010, 2));
     link.Queue({0x00, 0x11});
     Pass();
     EXPECT_TRUE(state.LastReadWasEeprom);
-    RequestRamRead(state, 1, "1", "020");
+    Request(RamRead(1, 1, 0x020));
     link.Queue({0x80, 0x11});
     Pass();
     EXPECT_FALSE(state.LastReadWasEeprom);
@@ -203,7 +253,7 @@ TEST_F(ExchangePass, eepromReadRemembersItWasEeprom)
 
 TEST_F(ExchangePass, breakHitInTheSamePassSendsHaltInsteadOfTheUsersRequest)
 {
-    RequestRamWrite(state, "55", "030");
+    Request(MonitorRequest::Write(MonitorMemory::Ram, 0x030, 0x55));
     state.ReadAddress = 0x020;
     host.breakAt = 0x021;
     link.Queue({0x01, 0x00, 0x05});
@@ -233,7 +283,7 @@ TEST_P(RequestAfterWholeFrames, goesWhileTheLearnedGapLastsAndOtherwiseAfterTheN
         Pass();
     }
     ASSERT_TRUE(line.Known());
-    RequestHalt(state);
+    Request(MonitorRequest::Halt());
     link.busyBeforeWrite = GetParam().heldUp;
     link.QueueInOnePiece(6ms, {0x01, 0x11, 0x22});
     Pass();
@@ -260,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(HostLateness, RequestAfterWholeFrames,
 TEST_F(ExchangePass, anAnswerLaterThanTheWholeGapLeavesTheNextRequestFreeToGo)
 {
     ASSERT_NO_FATAL_FAILURE(RunAnsweredLate(10ms));
-    RequestStep(state);
+    Request(MonitorRequest::Step());
     link.busyBeforeWrite = 500us;
     PassWholeFrames(1);
     EXPECT_EQ(link.written, (Bytes{CmdRun, 0x40}));
@@ -274,7 +324,7 @@ TEST_F(ExchangePass, anAnswerLaterThanTheWholeGapLeavesTheNextRequestFreeToGo)
 TEST_F(ExchangePass, aRequestHeldBackByLateAnswersGoesOnceTheyAreForgotten)
 {
     ASSERT_NO_FATAL_FAILURE(RunAnsweredLate(1ms));
-    RequestStep(state);
+    Request(MonitorRequest::Step());
     link.busyBeforeWrite = 1200us;
     PassWholeFrames(1);
     EXPECT_EQ(link.written, Bytes{CmdRun}) << "held back: the learned latency leaves less than 1.2 ms";
@@ -285,7 +335,7 @@ TEST_F(ExchangePass, aRequestHeldBackByLateAnswersGoesOnceTheyAreForgotten)
 
 TEST_F(ExchangePass, withNoGapLearnedYetTheRequestGoesRightAfterTheFrameWithoutADeadline)
 {
-    RequestHalt(state);
+    Request(MonitorRequest::Halt());
     link.busyBeforeWrite = 3ms;
     link.QueueInOnePiece(4ms, {0x00, 0x11});
     Pass();
@@ -296,12 +346,12 @@ TEST_F(ExchangePass, withNoGapLearnedYetTheRequestGoesRightAfterTheFrameWithoutA
 
 TEST_F(ExchangePass, aByteAlreadyWaitingAfterTheFrameHoldsTheRequestForThatFrame)
 {
-    RequestHalt(state);
+    Request(MonitorRequest::Halt());
     link.QueueInOnePiece(4ms, {0x00, 0x11, 0x00, 0x12}); // two frames handed over together
     Pass();
     EXPECT_TRUE(link.written.empty());
     Pass();
-    EXPECT_EQ(host.grids[FrameGrid::Ram1][0], "12");
+    EXPECT_EQ(host.frames.back().bytes[0], 0x12);
     EXPECT_EQ(link.written, Bytes{0x20});
 }
 
@@ -322,7 +372,7 @@ class RunStateConfirmed : public ExchangePass, public testing::WithParamInterfac
 TEST_P(RunStateConfirmed, byTheFramesAfterTheRequestAndResentOnceWhenTheyContradictIt)
 {
     const ConfirmCase& c = GetParam();
-    (c.command == CmdHalt ? RequestHalt : RequestRun)(state);
+    Request(c.command == CmdHalt ? MonitorRequest::Halt() : MonitorRequest::Run());
     link.Queue({c.command == CmdHalt ? 0x00 : 0x20, 0x11});
     Pass();
     for (const int header : c.headersAfter) {
@@ -346,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExchangePass, aRequestThatFindsNoMomentToGoWithinASecondIsGivenUpAndTheUserTold)
 {
-    RequestHalt(state);
+    Request(MonitorRequest::Halt());
     link.tooLateForTheGap = true;
     link.Queue({0x00, 0x11});
     Pass();
@@ -375,9 +425,9 @@ TEST_F(ExchangePass, withTheLineNotKnownItDropsWhatWaitsAndShowsFramesOnlyAfterO
     EXPECT_EQ(link.discarded, 3);
     link.Queue({0x00, 0x42});
     EXPECT_TRUE(Pass());
-    EXPECT_EQ(host.grids[FrameGrid::Ram1][0], "42");
-    const std::vector<std::pair<int, std::uint8_t>> tested{{0x020, 0x42}}; // only the frame shown
-    EXPECT_EQ(host.tested, tested);
+    ASSERT_EQ(host.frames.size(), 1u); // only the frame after the one that showed the start
+    EXPECT_EQ(host.frames[0].bytes[0], 0x42);
+    EXPECT_EQ(host.tested, (Tested{{0x020, 0x42}}));
 }
 
 TEST_F(ExchangePass, aFrameThatDoesNotEndWhereItsHeaderSaysIsNoStartAndTheSearchBeginsAgain)
@@ -387,7 +437,7 @@ TEST_F(ExchangePass, aFrameThatDoesNotEndWhereItsHeaderSaysIsNoStartAndTheSearch
     link.Queue({0x00, 0x05, 0x06, 0x07}); // ... and a data byte is taken for a header
     EXPECT_FALSE(Pass());
     EXPECT_EQ(line.where, LineStep::Where::Unknown);
-    EXPECT_TRUE(host.grids.empty());
+    EXPECT_TRUE(host.frames.empty());
 }
 
 TEST_F(ExchangePass, withTheLineQuietAndNothingComingThePassWaitsWithoutDroppingAnything)
@@ -407,12 +457,12 @@ TEST_F(ExchangePass, moreThanTheInputQueueWaitingIsDroppedAndTheFrameStartFoundA
     EXPECT_FALSE(Pass());
     EXPECT_EQ(link.discarded, 261);
     EXPECT_TRUE(line.Known());
-    EXPECT_TRUE(host.grids.empty());
+    EXPECT_TRUE(host.frames.empty());
 }
 
 TEST_F(ExchangePass, noRequestGoesAfterAFrameWithAByteMissingAndTheLineIsNoLongerKnown)
 {
-    RequestHalt(state);
+    Request(MonitorRequest::Halt());
     link.Queue({0x01, 0x12});
     link.QueueSilence();
     Pass();
@@ -425,7 +475,7 @@ TEST_F(ExchangePass, anUnansweredByteLeavesTheLineNotKnown)
 {
     link.answeredBytes = 1; // only the command byte is answered
     link.Queue({0x00, 0x11});
-    RequestEepromRead(state, "1", "010");
+    Request(MonitorRequest::Read(MonitorMemory::Eeprom, 0x010, 1));
     Pass();
     EXPECT_EQ(link.written, (Bytes{0xA1 - 1, 0x10}));
     EXPECT_FALSE(state.RequestPending); // used up
@@ -438,7 +488,7 @@ TEST_F(ExchangePass, anUnansweredByteLeavesTheLineNotKnown)
 TEST_F(ExchangePass, aWriteCutOffAfterItsCommandGoesOnceMore)
 {
     link.answeredBytes = 1;
-    RequestRamWrite(state, "55", "030");
+    Request(MonitorRequest::Write(MonitorMemory::Ram, 0x030, 0x55));
     link.Queue({0x00, 0x11});
     Pass();
     EXPECT_EQ(link.written, (Bytes{0xC0, 0x30}));
@@ -455,7 +505,7 @@ TEST_F(ExchangePass, aWriteCutOffAfterItsCommandGoesOnceMore)
 
 TEST_F(ExchangePass, aWriteCutOffTwiceIsUsedUp)
 {
-    RequestRamWrite(state, "55", "030");
+    Request(MonitorRequest::Write(MonitorMemory::Ram, 0x030, 0x55));
     for (int attempt = 0; attempt < 2; ++attempt) {
         link.answeredBytes = 2 * attempt + 1; // each attempt's command byte only
         line.where = LineStep::Where::InStep;
@@ -469,7 +519,7 @@ TEST_F(ExchangePass, aWriteCutOffTwiceIsUsedUp)
 
 TEST_F(ExchangePass, aRequestTheHostCameTooLateForWaitsForTheNextFrame)
 {
-    RequestHalt(state);
+    Request(MonitorRequest::Halt());
     link.tooLateForTheGap = true;
     link.Queue({0x00, 0x11});
     Pass();
@@ -487,22 +537,25 @@ TEST_F(ExchangePass, aRequestTheHostCameTooLateForWaitsForTheNextFrame)
 TEST(ExchangeLoop, startsByDroppingWhatWaitedAndTwoRequestsBetweenTwoFramesSendOnlyTheSecond)
 {
     ScriptedLink link;
-    ExchangeState state;
+    Exchange exchange;
     RecordingHost host(link);
+    exchange.Observe(host);
     link.Queue({0x00, 0x11}); // sent before the exchange started
     host.betweenPasses = [&](int pass) {
         if (pass == 1)
             link.Queue({0x00, 0x22}); // shows where frames start
         if (pass == 2) {
-            RequestRun(state);
-            RequestStep(state);
+            exchange.Request(MonitorRequest::Run());
+            exchange.Request(MonitorRequest::Step());
             link.Queue({0x00, 0x33});
         }
         host.mayGoOn = pass < 3;
     };
-    RunExchangeLoop(host, state);
+    exchange.Begin();
+    exchange.Loop(host);
     EXPECT_EQ(link.discarded, 2);
-    EXPECT_EQ(host.grids[FrameGrid::Ram1][0], "33");
+    ASSERT_EQ(host.frames.size(), 1u);
+    EXPECT_EQ(host.frames[0].bytes[0], 0x33);
     EXPECT_EQ(host.rxLights, 1);
     EXPECT_EQ(link.written, Bytes{0x40});
 }
@@ -510,7 +563,7 @@ TEST(ExchangeLoop, startsByDroppingWhatWaitedAndTwoRequestsBetweenTwoFramesSendO
 TEST(ExchangeLoop, releaseEndsTheLoopAfterThePassWithNothingMoreSent)
 {
     ScriptedLink link;
-    ExchangeState state;
+    Exchange exchange;
     RecordingHost host(link);
     host.betweenPasses = [&](int pass) {
         if (pass == 1) {
@@ -520,11 +573,12 @@ TEST(ExchangeLoop, releaseEndsTheLoopAfterThePassWithNothingMoreSent)
             }
         }
         if (pass == 3) {
-            RequestRun(state);  // made in the same event processing ...
-            host.mayGoOn = false; // ... as the release
+            exchange.Request(MonitorRequest::Run()); // made in the same event processing ...
+            host.mayGoOn = false;                    // ... as the release
         }
     };
-    RunExchangeLoop(host, state);
+    exchange.Begin();
+    exchange.Loop(host);
     EXPECT_EQ(host.passes, 3);
     EXPECT_TRUE(link.written.empty());
     EXPECT_EQ(link.incoming.size(), 13u); // four frames (and their gaps) never read

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 using Bytes = std::vector<std::uint8_t>;
 
@@ -136,38 +139,26 @@ TEST(AwaitQuietLine, givesUpOnALineThatNeverFallsQuiet)
     EXPECT_FALSE(AwaitQuietLine(link));
 }
 
-TEST(ReceiveFrame, silenceIsNoFrameAndHandsNothingOver)
+TEST(ReceiveFrame, silenceIsNoFrame)
 {
     ScriptedLink link;
-    int calls = 0;
-    const auto frame = ReceiveFrame(
-        link, [&](const FrameHeader&) { ++calls; }, [&](int, std::optional<std::uint8_t>) { ++calls; });
-    EXPECT_FALSE(frame.has_value());
-    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(ReceiveFrame(link).has_value());
     EXPECT_EQ(link.reads, 1);
 }
 
-TEST(ReceiveFrame, handsOverEachPositionAsItIsReadAndSkipsALateOne)
+TEST(ReceiveFrame, readsEachPositionAndSkipsALateOne)
 {
     ScriptedLink link;
     link.Queue({0x02, 0x12});
     link.QueueSilence();
     link.Queue({0x56, 0x99});
-    std::vector<std::pair<int, std::optional<std::uint8_t>>> positions;
-    int readsWhenHandedOver = 0;
-    const auto frame = ReceiveFrame(
-        link, [&](const FrameHeader&) {},
-        [&](int position, std::optional<std::uint8_t> byte) {
-            positions.emplace_back(position, byte);
-            readsWhenHandedOver = link.reads;
-        });
+    const auto frame = ReceiveFrame(link);
     ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->headerByte, 0x02);
     EXPECT_EQ(frame->header.count, 3);
     EXPECT_FALSE(frame->whole);
-    const std::vector<std::pair<int, std::optional<std::uint8_t>>> expected{
-        {0, 0x12}, {1, std::nullopt}, {2, 0x56}};
-    EXPECT_EQ(positions, expected);
-    EXPECT_EQ(readsWhenHandedOver, 4); // the last position was handed over right after its read
+    const std::array<std::optional<std::uint8_t>, 3> expected{0x12, std::nullopt, 0x56};
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame->bytes.begin()));
     EXPECT_EQ(link.incoming.size(), 1u); // the byte after the frame is left for the next frame
 }
 } // namespace

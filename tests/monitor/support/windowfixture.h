@@ -86,9 +86,12 @@ public:
     void SetPort(const QString& name) { Control<QComboBox>("cbNcomm")->setCurrentText(name); }
     void SetBaud(const QString& text) { Control<QComboBox>("cbV232")->setCurrentText(text); }
 
-    // Where a key goes: to the focused control, or to the window.
+    // Where a key goes: to an open list (a popup has the keyboard while it
+    // is open), else to the focused control, or to the window.
     QWidget* KeyReceiver()
     {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup->focusWidget() ? popup->focusWidget() : popup;
         QWidget* receiver = QApplication::focusWidget();
         return receiver && receiver->window() == &window ? receiver : &window;
     }

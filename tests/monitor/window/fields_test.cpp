@@ -68,6 +68,38 @@ TEST_F(FieldTest, typingFollowsTheSpinnerAndCorrectsValuesBeyondTheRange)
     EXPECT_EQ(Spinner("udDataHv")->Position(), 0x30);
 }
 
+// A user clicks a field anywhere and types: the digits land on its places,
+// the last place when the click was beyond it. A one-place count field takes
+// a digit wherever it was clicked, and a second digit replaces the first.
+TEST_F(FieldTest, digitsTypedAfterAClickAnywhereAreTaken)
+{
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct ClickCase {
+        const char* edit;
+        const char* before;
+        double across; // where the click lands, as a share of the field's width
+        const char* keys;
+        const char* after;
+    };
+    const ClickCase cases[] = {
+        {"meNbRg", "1", 0.5, "8", "8"},        {"meNbRg2", "1", 0.9, "8", "8"},
+        {"meNbEe", "1", 0.5, "84", "4"},       {"meNbRg", "5", 0.1, "3", "3"},
+        {"meDataRgWr", "00", 0.9, "5", "05"},  {"meDataHv", "80", 0.1, "4", "40"},
+        {"meAdrRgRd1", "020", 0.9, "7", "027"}, {"meAdrHp", "020", 0.05, "1", "120"},
+        {"meAdrEeWr", "000", 0.9, "a", "00A"},
+    };
+    for (const ClickCase& c : cases) {
+        QLineEdit* edit = Edit(c.edit);
+        edit->setText(c.before);
+        const int x = static_cast<int>(edit->width() * c.across);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+        ASSERT_TRUE(edit->hasFocus()) << c.edit;
+        QTest::keyClicks(edit, c.keys);
+        EXPECT_EQ(edit->displayText(), c.after) << c.edit << " clicked at x=" << x << " of " << edit->width();
+    }
+}
+
 TEST_F(FieldTest, aCountOfZeroBecomesOne)
 {
     TypeInto("meNbRg2", 0, "0");

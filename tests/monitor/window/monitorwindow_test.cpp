@@ -131,10 +131,15 @@ TEST_F(WindowTest, runAndHaltKeepOneDownOnceOneWasPressed)
     EXPECT_TRUE(Button("sdRdEe")->isChecked());
 }
 
-TEST_F(WindowTest, keysReachTheFocusedControlAsWell)
+// The hot keys are the window's alone (a box's own F4 would open its list);
+// every other key is the focused control's.
+TEST_F(WindowTest, hotKeysAreTheWindowsAndOtherKeysTheFocusedControls)
 {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QLineEdit* field = Edit("meAdrHp");
     field->setFocus();
+    field->setCursorPosition(0);
     int keysSeen = 0;
     struct Counter : QObject {
         int* seen;
@@ -147,11 +152,13 @@ TEST_F(WindowTest, keysReachTheFocusedControlAsWell)
     } counter;
     counter.seen = &keysSeen;
     field->installEventFilter(&counter);
-    QTest::keyClick(field, Qt::Key_F9);
-    QCoreApplication::sendPostedEvents(); // the event loop comes round to what the key started
-    EXPECT_EQ(keysSeen, 1);
+    PressKey(Qt::Key_F9);
+    EXPECT_EQ(keysSeen, 0);
     EXPECT_TRUE(Button("sdRun")->isChecked());
     EXPECT_EQ(Status(), "Обмен выключен");
+    PressKey(Qt::Key_1);
+    EXPECT_EQ(keysSeen, 1);
+    EXPECT_EQ(field->displayText(), "120");
     field->removeEventFilter(&counter);
 }
 

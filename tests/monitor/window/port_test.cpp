@@ -1,8 +1,11 @@
 #include "monitor/support/windowfixture.h"
 
+#include "monitor/exchange/monitorprotocol.h"
 #include "support/chooselist.h"
+#include "support/layoutkeys.h"
 
 #include <QAbstractItemView>
+#include <QSignalSpy>
 
 namespace {
 using Log = std::vector<std::string>;
@@ -62,8 +65,8 @@ TEST_F(BaudBoxTest, aChoiceFromTheListSendsTheFocusToTheStatusLine)
 }
 
 // A USB adapter's device is not in the list: the user types it, letter by
-// letter, and the box keeps the focus and every letter. A choice from the
-// list sends the focus to the status line, as the baud box does.
+// letter, and the box keeps the focus and every letter until Enter. Enter
+// and a choice from the list send the focus to the status line.
 class PortBoxTest : public BaudBoxTest {
 protected:
     QComboBox* PortBox() { return Control<QComboBox>("cbNcomm"); }
@@ -77,7 +80,6 @@ TEST_F(PortBoxTest, aWholeDeviceNameCanBeTypedAndOpensThatDevice)
     EXPECT_EQ(PortBox()->currentText(), "/dev/ttyUSB9");
     EXPECT_TRUE(PortBox()->hasFocus());
     QTest::keyClick(PortBox()->lineEdit(), Qt::Key_Return);
-    EXPECT_TRUE(PortBox()->hasFocus());
     PressKey(Qt::Key_F2);
     EXPECT_EQ(Status(), "Порт занят"); // no such device here: the name went to the system as typed
     EXPECT_EQ(PortBox()->currentText(), "/dev/ttyUSB9");
@@ -89,6 +91,73 @@ TEST_F(PortBoxTest, aChoiceFromTheListSendsTheFocusToTheStatusLine)
     ChooseFromList(PortBox(), 19);
     EXPECT_EQ(PortBox()->currentText(), "sim");
     EXPECT_TRUE(Edit("edTextRs")->hasFocus());
+}
+
+// A port name typed into the box, then the session's keys as the README
+// gives them, with the name confirmed by Enter or not: each key acts as its
+// button does and none reaches the box, whose own F4 would open its list
+// (which would then take the keys that follow).
+class TypedPortThenKeys : public PortBoxTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(TypedPortThenKeys, startTheExchangeAndHaltTheTarget)
+{
+    const bool confirmed = GetParam();
+    QTest::mouseClick(PortBox()->lineEdit(), Qt::LeftButton);
+    PortBox()->lineEdit()->selectAll();
+    QTest::keyClicks(PortBox()->lineEdit(), "fake");
+    if (confirmed)
+        QTest::keyClick(PortBox()->lineEdit(), Qt::Key_Return);
+    // Enter ends the typing as a choice from the list does.
+    EXPECT_TRUE(confirmed ? Edit("edTextRs")->hasFocus() : PortBox()->hasFocus());
+    EXPECT_EQ(PortBox()->currentText(), "fake");
+
+    PressKey(Qt::Key_F2);
+    EXPECT_EQ(Status(), "Порт открыт");
+    PressKey(Qt::Key_F3);
+    EXPECT_EQ(Status(), "5v включено");
+    bool listShown = false;
+    Session session({{[&] { return window.ExchangeRunning(); }, [&] { fake->Queue({0x00, 0x00}); }},
+                     {[&] { return fake->incoming.empty(); }, [&] {
+                          listShown = PortBox()->view()->isVisible();
+                          PressKey(Qt::Key_F5);
+                          fake->Queue({0x00, 0x11});
+                      }},
+                     {[&] { return !fake->written.empty(); }, [&] { fake->Queue({0x20, 0x11}); }},
+                     {[&] { return fake->incoming.empty() && !window.State().AwaitedRunState; }, {}}},
+                    [&] {
+                        if (Button("sdOnOfMon")->isChecked())
+                            PressKey(Qt::Key_F4);
+                        if (Button("sdOnOfMon")->isChecked()) // the key went astray: end it anyway
+                            Button("sdOnOfMon")->click();
+                    });
+    PressKey(Qt::Key_F4);
+    EXPECT_TRUE(session.Finished());
+    EXPECT_FALSE(listShown);
+    EXPECT_EQ(fake->written, std::vector<std::uint8_t>{CmdHalt});
+    EXPECT_TRUE(Button("sdHalt")->isChecked());
+    EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
+    EXPECT_FALSE(PortBox()->view()->isVisible());
+
+    // Alt+X by its place, with a Russian layout active.
+    QSignalSpy exits(&window, &MonitorWindow::exitRequested);
+    QKeyEvent altChe = RussianLayoutXKey(QEvent::KeyPress, Qt::AltModifier);
+    QApplication::sendEvent(KeyReceiver(), &altChe);
+    EXPECT_EQ(exits.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutEnter, TypedPortThenKeys, testing::Bool());
+
+// The list opened with the mouse does not take the window's keys either: a
+// key acts and the list closes, as after a click elsewhere.
+TEST_F(PortBoxTest, aKeyPressedWhileTheListIsOpenActsAndClosesIt)
+{
+    SetPort("fake");
+    QTest::mouseClick(PortBox(), Qt::LeftButton, {}, QPoint(PortBox()->width() - 6, PortBox()->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return PortBox()->view()->isVisible(); }));
+    PressKey(Qt::Key_F2);
+    EXPECT_EQ(Status(), "Порт открыт");
+    EXPECT_FALSE(PortBox()->view()->isVisible());
+    EXPECT_EQ(PortBox()->currentText(), "fake");
 }
 
 TEST_F(PortTest, portThatDoesNotExistIsBusyAndTheButtonStaysDown)

@@ -55,15 +55,17 @@ TEST_F(ReadmeWalkThrough, tulvarOnPortSimWorksAsWritten)
     EXPECT_EQ(Status(), "5v включено");
 
     auto* lamp = Control<Lamp>("lbHp3");
-    QString halted, stepped, runningFrom;
+    QString halted, stepped;
+    int lastCheckPoint = -1;
+    bool cameRound = false, haltedBeforeF5 = false;
     bool fullAtStart = false, fullAfterRg1 = false, haltedAfterF5 = false;
     const bool finished = ExchangeByKeys({
         {[&] { return RowFull(); }, [&] { fullAtStart = true; }},
         // 2. Type 8 into the count field beside Rg1 (its address field
         // holds 020) and click Rg1.
         {{}, [&] {
-             QLineEdit* count = Edit("meNbRg");
-             QTest::mouseClick(count, Qt::LeftButton, {}, QPoint(3, count->height() / 2));
+             QLineEdit* count = Edit("meNbRg"); // clicked in its middle, as a person does
+             QTest::mouseClick(count, Qt::LeftButton, {}, count->rect().center());
              QTest::keyClicks(count, "8");
              QTest::mouseClick(Button("sdRdRg1"), Qt::LeftButton);
          }},
@@ -75,17 +77,29 @@ TEST_F(ReadmeWalkThrough, tulvarOnPortSimWorksAsWritten)
         {[&] { return lamp->IsLit() && Button("sdHalt")->isChecked() && !window.State().AwaitedRunState; },
          [&] {
              halted = Grid()->CellText(0);
-             // 4. F8 single-steps, F9 runs again, F5 halts.
+             // 4. F8 single-steps the halted target.
              PressKey(Qt::Key_F8);
          }},
         {[&] { return Grid()->CellText(0) != halted; }, [&] {
              stepped = Grid()->CellText(0);
+             // 5. Untick check-point 3, and F9 runs the target again.
+             QTest::mouseClick(Control<QCheckBox>("cbHp3"), Qt::LeftButton);
              PressKey(Qt::Key_F9);
          }},
-        {[&] { return Button("sdRun")->isChecked() && Grid()->CellText(0) != stepped; }, [&] {
-             runningFrom = Grid()->CellText(0);
-             PressKey(Qt::Key_F5);
-         }},
+        // It runs on past check-point 3: the counter comes round (7 to 0)
+        // and goes beyond 3 without a halt.
+        {[&] {
+             const ExchangeState& state = window.State();
+             if (Button("sdHalt")->isChecked() && !state.RequestPending && !state.AwaitedRunState)
+                 return haltedBeforeF5 = true;
+             if (state.RequestPending || state.AwaitedRunState)
+                 return false;
+             const int checkPoint = Grid()->CellText(0).toInt(nullptr, 16);
+             cameRound = cameRound || checkPoint < lastCheckPoint;
+             lastCheckPoint = checkPoint;
+             return cameRound && checkPoint > 3;
+         },
+         [&] { PressKey(Qt::Key_F5); }}, // F5 halts it.
         {[&] { return Button("sdHalt")->isChecked() && !window.State().AwaitedRunState; },
          [&] { haltedAfterF5 = true; }},
     });
@@ -95,6 +109,7 @@ TEST_F(ReadmeWalkThrough, tulvarOnPortSimWorksAsWritten)
     EXPECT_EQ(Edit("meNbRg")->text(), "8");
     EXPECT_EQ(halted, "03");
     EXPECT_EQ(stepped, "04");
+    EXPECT_FALSE(haltedBeforeF5) << "it halted by itself after check-point " << lastCheckPoint;
     EXPECT_TRUE(haltedAfterF5);
     EXPECT_FALSE(Button("sdOnOfMon")->isChecked());
 }

@@ -185,6 +185,19 @@ TEST_F(MemoryEditorTest, maskedFieldsTakeOnlyHexDigitsAndBackspaceBlanks)
     EXPECT_EQ(field->hexText(), "A_FF");
 }
 
+// A click on the right of a field, beyond its last place, and a digit: it
+// lands on the last place, as on any other place.
+TEST_F(MemoryEditorTest, aDigitTypedAfterAClickBeyondTheLastPlaceLandsOnIt)
+{
+    const std::pair<MaskedHexEdit*, const char*> cases[] = {{window->meEndRdFL, "03F7"}, {window->meEndRdEE, "77"}};
+    for (const auto& [field, after] : cases) {
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 3, field->height() / 2));
+        ASSERT_TRUE(field->hasFocus()) << field->objectName().toStdString();
+        QTest::keyClick(field, Qt::Key_7);
+        EXPECT_EQ(field->hexText(), after);
+    }
+}
+
 // A field with a blanked place, and the focus in it.
 class IncompleteField : public ProgrammerWindowTest {
 protected:

@@ -44,6 +44,89 @@ TEST_F(WindowTest, aDeviceNameTypedIntoThePortBoxIsKeptWhole)
     EXPECT_TRUE(box->hasFocus());
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(box->currentText(), "/dev/ttyUSB0");
+    EXPECT_TRUE(window->edText1->hasFocus()) << "Enter ends the typing as a choice from the list does";
+}
+
+// A name the list holds, typed and left with a click elsewhere: the box
+// reports it as if chosen, but the focus stays where the user clicked.
+TEST_F(WindowTest, aClickElsewhereAfterTypingAPortNameKeepsTheFocusThere)
+{
+    QComboBox* box = window->cbNcomm;
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "com3");
+    QTest::mouseClick(window->edNameHex, Qt::LeftButton);
+    EXPECT_TRUE(window->edNameHex->hasFocus());
+    EXPECT_EQ(box->currentText(), "com3");
+}
+
+// The hot keys win over the keys of the control that has the focus: a port
+// box being typed into and a configuration box (their own F4
+// opens their list, which would then take the keys that follow), a memory
+// grid (its own F2 opens a cell's editor).
+TEST_F(WindowTest, hotKeysWinOverTheFocusedControlsOwnKeys)
+{
+    QTemporaryDir dir;
+    fileToSave = dir.filePath("out.hex");
+    struct Case {
+        const char* control;
+        std::function<void()> focus;
+        Qt::Key key;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"typed port name",
+         [&] {
+             QTest::mouseClick(window->cbNcomm->lineEdit(), Qt::LeftButton);
+             window->cbNcomm->lineEdit()->selectAll();
+             QTest::keyClicks(window->cbNcomm->lineEdit(), "sim");
+         },
+         Qt::Key_F4, "Редактор стерт"},
+        {"configuration box, its list closed with Esc",
+         [&] {
+             QComboBox* box = window->cbCfg[0];
+             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+             ASSERT_TRUE(QTest::qWaitFor([box] { return box->view()->isVisible(); }));
+             QTest::keyClick(box->view(), Qt::Key_Escape);
+             ASSERT_FALSE(box->view()->isVisible());
+             // The offscreen platform does not give the activation back
+             // when a popup closes, as a window manager does.
+             window->activateWindow();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }));
+         },
+         Qt::Key_F4, "Редактор стерт"},
+        {"Flash grid", [&] { clickCell(window->tcEditMemory->sgFLASH(), 1, 2); }, Qt::Key_F2,
+         "Программа - в файле"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        c.focus();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, window->edText1);
+        window->edText1->clear();
+        pressAndRelease(c.key);
+        EXPECT_EQ(window->edText1->text(), ru(c.status));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a list was opened";
+        EXPECT_EQ(QApplication::focusWidget(), focused) << "the key acted in the control";
+    }
+    EXPECT_EQ(window->cbNcomm->currentText(), "sim");
+    // The typed port is the one the chip operations use.
+    window->cbNcomm->setFocus();
+    pressAndRelease(Qt::Key_F9);
+    EXPECT_EQ(window->edText1->text(), ru("Тип PIC считан"));
+}
+
+// A list opened with the mouse does not take the hot keys either: the key
+// acts, and the list closes as after a click elsewhere.
+TEST_F(WindowTest, aHotKeyPressedWhileAListIsOpenActsAndClosesIt)
+{
+    QComboBox* box = window->cbTipPic;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->view()->isVisible(); }));
+    pressAndRelease(Qt::Key_F4);
+    EXPECT_EQ(window->edText1->text(), ru("Редактор стерт"));
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_EQ(box->currentText(), "pic12f675"); // closed without a choice
 }
 
 // Every caption fits its control in the window's font, whichever chip shows

@@ -74,14 +74,21 @@ protected:
     // The user picks option `option` in the configuration field box `field`.
     void chooseOption(int field, int option) { chooseFromList(window->cbCfg[field], option); }
 
-    // Keys go where the keyboard focus is, as for a user; what a key starts
-    // runs once its events have been delivered, when the event loop comes
-    // round to it.
+    // Keys go where the keyboard is, as for a user: to an open list (a popup
+    // has the keyboard while it is open), else to the focused control; what
+    // a key starts runs once its events have been delivered, when the event
+    // loop comes round to it.
     void pressAndRelease(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
-        QTest::keyClick(target, key, modifiers);
+        QTest::keyPress(keyReceiver(), key, modifiers);
+        QTest::keyRelease(keyReceiver(), key, modifiers); // the press may have closed a list
         QCoreApplication::sendPostedEvents();
+    }
+    QWidget* keyReceiver() const
+    {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup->focusWidget() ? popup->focusWidget() : popup;
+        return QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
     }
 
     // The user clicks a tab of the memory editor.
