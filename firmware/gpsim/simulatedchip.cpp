@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 // A safety stop: gpsim ends by itself even if the test is killed.
 constexpr int kLongestRunSeconds = 300;
@@ -121,4 +123,13 @@ QByteArray SimulatedChip::BytesSent()
     }
     m_logTail.remove(0, end);
     return m_sent;
+}
+
+QString SimulatedChip::LineTail(int lines) const
+{
+    QFile log(m_dir.filePath("line.log"));
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QStringList all = QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    return all.mid(std::max<qsizetype>(0, all.size() - lines)).join('\n');
 }

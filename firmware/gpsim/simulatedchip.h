@@ -60,6 +60,9 @@ public:
     // Every byte the chip has sent so far, in order, as the line carried
     // it: what the chip did, whatever the host made of it.
     QByteArray BytesSent();
+    // The last lines of the line's record ("simulated s, wall-clock s,
+    // chip|host|noise, byte"), to say what happened when a test fails.
+    QString LineTail(int lines) const;
 
 private:
     QTemporaryDir m_dir;

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <cstdio>
 
 bool Frame::Whole() const
 {
@@ -137,6 +138,8 @@ std::optional<Frame> TargetSession::Until(const Request& request, const std::fun
         if (frame && done(*frame))
             return frame;
     }
+    std::fprintf(stderr, "no frame showed the request within 30 s; the line's last bytes:\n%s\n",
+                 qPrintable(m_chip.LineTail(200)));
     return std::nullopt;
 }
 
