@@ -12,6 +12,9 @@ MON_FOSC        equ     8000000
         ifndef MON_BAUD
 MON_BAUD        equ     38400
         endif
+        ifndef DEMO_BAUD
+#define MON_BAUD_38400                  ; the 38400 above is meant
+        endif
         #include "tulvar_monitor.inc"
         #include "demo_body.inc"
         end

@@ -20,6 +20,9 @@ MON_FOSC        equ     4000000
         goto    main
         else
 MON_BAUD        equ     SPEED_BAUD
+        if SPEED_BAUD == D'38400'
+#define MON_BAUD_38400                  ; SPEED_BAUD is given as D'38400'
+        endif
         #include "tulvar_monitor.inc"
         endif
 

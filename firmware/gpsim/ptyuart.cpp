@@ -12,6 +12,17 @@
 //   line.noise = "/tmp/noise"  ; bytes written to this file go to the chip
 //                              ; at half the baud rate (so it sees framing
 //                              ; errors); the module removes the file
+//   line.timed = "/tmp/timed"  ; lines "AFTER_US HEX" in this file, a host's
+//                              ; request as slow as that on the chip's own
+//                              ; clock: the first byte goes AFTER_US into a
+//                              ; quiet after the chip's last byte, each
+//                              ; further one AFTER_US after the chip's
+//                              ; answer to the one before (or after the one
+//                              ; before, when no answer came); the module
+//                              ; removes the file
+//   line.log = "/tmp/line.log" ; every byte on the line, with its simulated
+//                              ; and wall-clock times and who sent it (also
+//                              ; PTYUART_LOG=/tmp/line.log in the environment)
 //   run
 //   quit
 //
@@ -112,6 +123,8 @@ public:
           m_baud("baud", 9600, "bits per second"),
           m_seconds("seconds", 0, "run time in seconds, 0 for ever"),
           m_noise("noise", "", "file of bytes to send at half the baud rate"),
+          m_timed("timed", "", "file of a request's bytes to send as a slow host would"),
+          m_logPath("log", "", "file that records every byte on the line"),
           m_pace([this] { Pace(); }),
           m_txSample([this] { FinishTxByte(); }),
           m_rxEdge([this] { NextRxBit(); })
@@ -122,6 +135,8 @@ public:
         addSymbol(&m_baud);
         addSymbol(&m_seconds);
         addSymbol(&m_noise);
+        addSymbol(&m_timed);
+        addSymbol(&m_logPath);
         // Everything else waits for the attributes: the first pacing break
         // comes once the simulation runs.
         get_cycles().set_break(get_cycles().get() + 1, &m_pace);
@@ -135,6 +150,8 @@ public:
         removeSymbol(&m_baud);
         removeSymbol(&m_seconds);
         removeSymbol(&m_noise);
+        removeSymbol(&m_timed);
+        removeSymbol(&m_logPath);
         Unlink();
         if (m_master >= 0)
             close(m_master);
@@ -179,8 +196,11 @@ private:
         m_startCycle = get_cycles().get();
         m_lastCycle = m_startCycle;
         m_startWall = Clock::now();
-        if (const char* log = std::getenv("PTYUART_LOG"))
-            m_log = std::fopen(log, "w");
+        std::string log = m_logPath.getVal();
+        if (log.empty() && std::getenv("PTYUART_LOG"))
+            log = std::getenv("PTYUART_LOG");
+        if (!log.empty())
+            m_log = std::fopen(log.c_str(), "w");
         return true;
     }
 
@@ -269,6 +289,7 @@ private:
             return;
         }
         ReadHostBytes();
+        SendTimedByte();
         get_cycles().set_break(get_cycles().get() + m_paceCycles, &m_pace);
     }
 
@@ -284,21 +305,61 @@ private:
     }
 
     // Every 50 ms of simulated time: the bytes of the noise file, if it is
-    // there, each to go at half the baud rate.
+    // there, each to go at half the baud rate, and those of the timed file.
     void ReadNoise()
     {
-        const std::string path = m_noise.getVal();
-        if (path.empty() || ++m_noiseCheck < 250)
+        if (++m_noiseCheck < 250)
             return;
         m_noiseCheck = 0;
+        if (std::FILE* file = OpenAndRemove(m_noise.getVal())) {
+            int c;
+            while ((c = std::fgetc(file)) != EOF)
+                m_rxQueue.push_back({static_cast<unsigned char>(c), 2});
+            std::fclose(file);
+        }
+        if (std::FILE* file = OpenAndRemove(m_timed.getVal())) {
+            unsigned long afterUs = 0;
+            unsigned int byte = 0;
+            while (std::fscanf(file, "%lu %x", &afterUs, &byte) == 2)
+                m_timedQueue.push_back({static_cast<unsigned char>(byte), afterUs * 1e-6});
+            std::fclose(file);
+        }
+    }
+
+    // The file opened for reading and gone from its folder (it stays
+    // readable), or null.
+    static std::FILE* OpenAndRemove(const std::string& path)
+    {
+        if (path.empty())
+            return nullptr;
         std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file)
+        if (file)
+            std::remove(path.c_str());
+        return file;
+    }
+
+    // The next timed byte, when its time has come: the first of a request
+    // at the first pacing break within a millisecond of its time into a
+    // quiet after the chip's last byte (else in the next quiet that long);
+    // each further one its time after the answer to the byte before.
+    void SendTimedByte()
+    {
+        if (m_timedQueue.empty() || m_rxBit >= 0 || !m_rxQueue.empty())
             return;
-        int c;
-        while ((c = std::fgetc(file)) != EOF)
-            m_rxQueue.push_back({static_cast<unsigned char>(c), 2});
-        std::fclose(file);
-        std::remove(path.c_str());
+        const bool first = !m_timedFollows;
+        if (first && m_txBusy)
+            return;
+        const guint64 now = get_cycles().get();
+        const guint64 since = first ? std::max(m_chipByteEnd, m_startCycle) : m_timedReference;
+        const double elapsed = static_cast<double>(now - since) / m_cps;
+        const double wanted = m_timedQueue.front().afterSeconds;
+        if (elapsed < wanted || (first && elapsed >= wanted + 1e-3))
+            return;
+        m_rxQueue.push_back({m_timedQueue.front().byte, 1});
+        m_timedQueue.pop_front();
+        m_timedFollows = !m_timedQueue.empty();
+        m_awaitingAnswer = m_timedFollows;
+        StartRxByte();
     }
 
     // Host to chip: a start bit, eight data bits from the lowest, a stop bit,
@@ -330,10 +391,13 @@ private:
         } else if (m_rxBit == 9) {
             m_rxDriver->drive(true); // stop bit
             ScheduleRxEdge();
-        } else if (!m_rxQueue.empty()) {
-            StartRxByte();
         } else {
-            m_rxBit = -1;
+            if (m_awaitingAnswer)
+                m_timedReference = get_cycles().get(); // until an answer ends
+            if (!m_rxQueue.empty())
+                StartRxByte();
+            else
+                m_rxBit = -1;
         }
     }
 
@@ -374,6 +438,11 @@ private:
     void FinishTxByte()
     {
         m_txBusy = false;
+        m_chipByteEnd = get_cycles().get();
+        if (m_awaitingAnswer && m_rxBit < 0) {
+            m_timedReference = m_chipByteEnd;
+            m_awaitingAnswer = false;
+        }
         unsigned char byte = 0;
         for (int bit = 0; bit < 8; ++bit) {
             const auto at = m_txStartCycle + static_cast<guint64>(std::llround((bit + 1.5) * m_bitCycles));
@@ -390,8 +459,8 @@ private:
             std::perror("ptyuart: write");
     }
 
-    // With PTYUART_LOG naming a file, every byte on the line, with its
-    // simulated and wall-clock times.
+    // With a log file named, every byte on the line, with its simulated
+    // and wall-clock times.
     void Log(const char* from, unsigned char byte)
     {
         if (!m_log)
@@ -413,6 +482,8 @@ private:
     Integer m_baud;
     Integer m_seconds;
     String m_noise;
+    String m_timed;
+    String m_logPath;
     int m_noiseCheck = 0;
     CycleCallback m_pace;
     CycleCallback m_txSample;
@@ -448,6 +519,15 @@ private:
         int stretch;
     };
     std::deque<HostByte> m_rxQueue;
+    struct TimedByte {
+        unsigned char byte;
+        double afterSeconds;
+    };
+    std::deque<TimedByte> m_timedQueue;
+    bool m_timedFollows = false;   // a byte of the request has gone, more follow
+    bool m_awaitingAnswer = false; // and the chip has not answered it yet
+    guint64 m_timedReference = 0;  // the answer's end, or the byte's own
+    guint64 m_chipByteEnd = 0;     // the chip's last byte ended
     int m_rxBit = -1;
     unsigned char m_rxByte = 0;
     int m_rxStretch = 1;

@@ -9,7 +9,12 @@
 #include "monitor/gpsim/gpsimprocess.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
 
 struct SimulatedChipSpec {
     const char* name;      // also the test's name suffix
@@ -43,10 +48,29 @@ public:
     // Sends the bytes to the chip at half the baud rate, so that it sees
     // each with a framing error, as noise or a wrong rate would give.
     bool SendNoise(const QByteArray& bytes);
+    // Sends a request to the chip as a host that slow would, timed on the
+    // chip's simulated clock (so a busy machine changes nothing): the first
+    // byte `after` into a quiet that follows the chip's last byte (a
+    // listening gap), each further one `after` the chip's answer to the
+    // byte before (or after the byte before, when no answer came).
+    struct TimedByte {
+        std::chrono::microseconds after;
+        std::uint8_t byte;
+    };
+    bool SendTimed(const std::vector<TimedByte>& bytes);
     // Waits for gpsim to end by itself; its output.
     QString WaitForEnd(int ms);
+    // Every byte the chip has sent so far, in order, as the line carried
+    // it: what the chip did, whatever the host made of it.
+    QByteArray BytesSent();
+    // The last lines of the line's record ("simulated s, wall-clock s,
+    // chip|host|noise, byte"), to say what happened when a test fails.
+    QString LineTail(int lines) const;
 
 private:
     GpsimProcess m_gpsim;
     QString m_error;
+    QFile m_lineLog;
+    QByteArray m_logTail;
+    QByteArray m_sent;
 };

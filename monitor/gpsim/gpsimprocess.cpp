@@ -32,7 +32,10 @@ QString ScriptFor(const GpsimLaunch& launch, const QDir& folder)
         << "line.baud = " << launch.baud << "\n"
         << "line.link = \"" << folder.filePath(QStringLiteral("target")) << "\"\n"
         << "line.seconds = " << launch.longestRunSeconds << "\n"
-        << "line.noise = \"" << folder.filePath(QStringLiteral("noise")) << "\"\n";
+        << "line.noise = \"" << folder.filePath(QStringLiteral("noise")) << "\"\n"
+        << "line.timed = \"" << folder.filePath(QStringLiteral("timed")) << "\"\n";
+    if (launch.recordLine)
+        out << "line.log = \"" << folder.filePath(QStringLiteral("line.log")) << "\"\n";
     if (launch.stopAfterCycles > 0)
         out << "break c " << launch.stopAfterCycles << "\n";
     for (int run = 0; run < launch.runs; ++run)

@@ -31,6 +31,9 @@ struct GpsimLaunch {
     // Stop after this many instruction cycles and dump the RAM into the
     // log (0: run on).
     long long stopAfterCycles = 0;
+    // Record every byte on the line in LineLogFile() (for tests: the record
+    // grows with every byte).
+    bool recordLine = false;
 };
 
 class GpsimProcess {
@@ -50,6 +53,11 @@ public:
     // Bytes written whole to this file go to the chip at half the baud rate,
     // so that it sees each with a framing error (noise, a wrong rate).
     QString NoiseFile() const { return m_dir.filePath(QStringLiteral("noise")); }
+    // The bytes of a request written whole to this file go to the chip as a
+    // slow host would send them (see the module).
+    QString TimedFile() const { return m_dir.filePath(QStringLiteral("timed")); }
+    // Every byte on the line, when the launch asked for the record.
+    QString LineLogFile() const { return m_dir.filePath(QStringLiteral("line.log")); }
     // What gpsim has said so far.
     QString Log() const;
     // Waits for gpsim to end by itself; what it said.

@@ -296,6 +296,26 @@ TEST_F(WatchdogProgram, resetsTheRunningProgramButNotTheHaltedOne)
     EXPECT_NE(again.back().bytes[0], halted->bytes[0]) << "running again, it was not reset";
 }
 
+// Each frame of an EEPROM window reads the EEPROM; that must not feed the
+// watchdog. Once it has reset the program, the routine starts again with
+// its RAM window at 0x020, which shows one reset more.
+TEST_F(WatchdogProgram, isResetUnderAnEepromWindowAsUnderARamWindow)
+{
+    const auto before = m_session.NextFrame();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(m_session.EepromWindow(8, "000"));
+    std::optional<Frame> restarted;
+    for (const Frame& frame : FramesFor(1500)) {
+        if (frame.grid != FrameGrid::Eeprom) {
+            restarted = frame;
+            break;
+        }
+    }
+    ASSERT_TRUE(restarted) << "the EEPROM window went on for 1.5 s: the watchdog never ran out";
+    EXPECT_EQ(restarted->grid, FrameGrid::Ram1);
+    EXPECT_NE(restarted->bytes[0], before->bytes[0]) << restarted->Text();
+}
+
 // --- The routine's registers, windows and noise ----------------------------
 
 class RegistersProgram : public ProgramSession {
@@ -378,6 +398,48 @@ TEST_F(RegistersProgram, windowsCrossTheTopOfRamInto000)
     const auto frame = m_session.Window(1, 8, "1FE");
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->bytes[7] & 0x0F, 0x0F) << frame->Text();
+}
+
+// A write's later bytes come as late as a slow host sends them, timed on
+// the chip's own clock. Within the routine's wait (200 ms) each is still
+// part of the write; a byte taken for a command instead would show, since
+// the data byte 0x00 is also a Run. A write whose data byte never comes is
+// given up: the frames go on, nothing is written, nothing is run.
+TEST_F(RegistersProgram, aWritesLaterBytesAreTakenAsLateAsTheRoutinesWait)
+{
+    using std::chrono::milliseconds;
+    struct LateWrite {
+        const char* name;
+        milliseconds addressAfter;
+        std::optional<milliseconds> dataAfter;
+    };
+    const LateWrite cases[] = {
+        {"on time", milliseconds(1), milliseconds(1)},
+        {"address byte late", milliseconds(190), milliseconds(1)},
+        {"data byte late", milliseconds(1), milliseconds(190)},
+        {"data byte never", milliseconds(1), std::nullopt},
+    };
+    for (const LateWrite& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_session.WriteRam("040", 0x5A));
+        // The command in a listening gap, 5 ms after a frame's end.
+        std::vector<SimulatedChip::TimedByte> bytes{{milliseconds(5), 0xC0}, {c.addressAfter, 0x40}};
+        if (c.dataAfter)
+            bytes.push_back({*c.dataAfter, 0x00});
+        ASSERT_TRUE(m_session.Chip().SendTimed(bytes));
+        const int expected = c.dataAfter ? 0x00 : 0x5A;
+        // The halted frames until they show the write (a frame the host
+        // reads out of step as it finds its place again is not repeated).
+        std::optional<Frame> frame = m_session.Settled();
+        const QDeadlineTimer deadline(10000);
+        while (frame && frame->bytes[0] != expected && !deadline.hasExpired())
+            frame = m_session.Settled();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->bytes[0], expected) << frame->Text();
+        EXPECT_FALSE(frame->running) << "a byte of the write was taken for a Run";
+        for (const Frame& later : FramesFor(600))
+            EXPECT_TRUE(later.SameAs(*frame)) << later.Text() << " after " << frame->Text();
+    }
 }
 
 // Bytes with a framing error (noise, or a host at half the baud rate):

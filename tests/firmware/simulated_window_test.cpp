@@ -25,6 +25,28 @@ protected:
             cells << Grid()->CellText(k);
         return cells;
     }
+    // The row shows 8 bytes that the chip sent as a RAM frame. On a busy
+    // machine the simulation can stand still in the middle of a frame for
+    // longer than the line's pace allows, and the host may then show a
+    // frame read from the wrong place for a moment; what the test reads off
+    // the row is what the chip sent.
+    bool RowSent()
+    {
+        QByteArray frame;
+        for (const QString& cell : Row()) {
+            bool hex = false;
+            frame.append(static_cast<char>(cell.toInt(&hex, 16)));
+            if (!hex)
+                return false;
+        }
+        const QByteArray sent = chip.BytesSent();
+        for (qsizetype at = sent.indexOf(frame); at > 0; at = sent.indexOf(frame, at + 1)) {
+            const auto header = static_cast<std::uint8_t>(sent[at - 1]);
+            if ((header & 0x87) == 0x07)
+                return true;
+        }
+        return false;
+    }
 
     SimulatedChip chip{kChip};
 };
@@ -58,8 +80,8 @@ TEST_F(SimulatedWindowTest, theReadmeWalkThroughWorksAsWritten)
     std::vector<Session::Step> steps{
         {[&] { return window.ExchangeRunning(); }, {}},
         // The first row shows RAM 0x020..0x027, changing while the demo runs.
-        {[&] { return Grid()->CellText(7) != "" && Grid()->CellText(7) != "--"; }, [&] { firstRow = Row(); }},
-        {[&] { return Row() != firstRow; }, [&] {
+        {[&] { return RowSent(); }, [&] { firstRow = Row(); }},
+        {[&] { return Row() != firstRow && RowSent(); }, [&] {
              QLineEdit* count = Edit("meNbRg");
              QTest::mouseClick(count, Qt::LeftButton, {}, QPoint(3, count->height() / 2));
              QTest::keyClicks(count, "8");
@@ -67,25 +89,26 @@ TEST_F(SimulatedWindowTest, theReadmeWalkThroughWorksAsWritten)
          }},
         {[&] { return settled() && window.State().ReadAddress == 0x020; }, [&] { PressKey(Qt::Key_F5); }},
         // Halted: the frames carry the halted flag and stop changing.
-        {[&] { return settled() && Button("sdHalt")->isChecked(); }, [&] {
+        {[&] { return settled() && Button("sdHalt")->isChecked() && RowSent(); }, [&] {
              haltedCount = Grid()->CellText(2);
              haltedCheckPoint = Grid()->CellText(0);
              placeBefore = Grid()->CellText(4);
          }},
         // F8 steps one instruction: 0x024 counts along fifteen of them.
-        Session::RepeatUntil([&] { PressKey(Qt::Key_F8); }, [&] { return Grid()->CellText(4) != placeBefore; }),
+        Session::RepeatUntil([&] { PressKey(Qt::Key_F8); }, [&] { return Grid()->CellText(4) != placeBefore && RowSent(); }),
         {{}, [&] {
              placeStepped = Grid()->CellText(4);
              checkPointStepped = Grid()->CellText(0);
              PressKey(Qt::Key_F9);
          }},
-        {[&] { return settled() && Grid()->CellText(2) != haltedCount; },
+        {[&] { return settled() && Grid()->CellText(2) != haltedCount && RowSent(); },
          [&] { QTest::mouseClick(Control<QCheckBox>("cbHp3"), Qt::LeftButton); }},
         // The frame the Halt went out after: on a busy machine the host may
         // miss the gap after the frame that showed check-point 3, and the
         // Halt waits for a later one.
-        {[&] { return lamp->IsLit() && !window.State().RequestPending; }, [&] { actedOn = Grid()->CellText(0); }},
-        {[&] { return lamp->IsLit() && Button("sdHalt")->isChecked() && settled(); },
+        {[&] { return lamp->IsLit() && !window.State().RequestPending && RowSent(); },
+         [&] { actedOn = Grid()->CellText(0); }},
+        {[&] { return lamp->IsLit() && Button("sdHalt")->isChecked() && settled() && RowSent(); },
          [&] { breakHalted = Grid()->CellText(0); }},
     };
     Session session(std::move(steps), [this] {

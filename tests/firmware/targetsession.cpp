@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <cstdio>
 
 bool Frame::Whole() const
 {
@@ -80,13 +81,34 @@ std::optional<Frame> TargetSession::NextFrame(int waitMs)
     while (!deadline.hasExpired()) {
         const bool pending = m_exchange.State().RequestPending;
         const bool frame = m_exchange.Pass(m_link, m_view);
-        if (frame && m_view.frame.Whole()) {
+        if (frame && m_view.frame.Whole() && ChipSent(m_view.frame)) {
             // A break that held on this frame made its Halt during the pass.
             m_view.frame.actedOn = (pending || m_view.frame.hit) && !m_exchange.State().RequestPending;
             return m_view.frame;
         }
     }
     return std::nullopt;
+}
+
+bool TargetSession::ChipSent(const Frame& frame)
+{
+    // Recent bytes only: the host reads what the pseudo-terminal holds,
+    // a few kilobytes at most.
+    constexpr qsizetype kRecent = 8192;
+    const QByteArray sent = m_chip.BytesSent().right(kRecent);
+    QByteArray bytes;
+    for (int k = 0; k < frame.count; ++k)
+        bytes.append(static_cast<char>(frame.bytes[static_cast<std::size_t>(k)]));
+    const int count = frame.count - 1;
+    const bool eeprom = frame.grid == FrameGrid::Eeprom;
+    for (qsizetype at = sent.indexOf(bytes, 1); at > 0; at = sent.indexOf(bytes, at + 1)) {
+        const auto header = static_cast<std::uint8_t>(sent[at - 1]);
+        // The routine's headers: the count, the halted flag, the EEPROM
+        // flag, nothing else. Only RAM frames tell halted from running.
+        if (eeprom ? (header & 0xDF) == (0x80 | count) : header == ((frame.running ? 0x00 : 0x20) | count))
+            return true;
+    }
+    return false;
 }
 
 std::optional<Frame> TargetSession::After(const Request& request)
@@ -116,6 +138,8 @@ std::optional<Frame> TargetSession::Until(const Request& request, const std::fun
         if (frame && done(*frame))
             return frame;
     }
+    std::fprintf(stderr, "no frame showed the request within 30 s; the line's last bytes:\n%s\n",
+                 qPrintable(m_chip.LineTail(200)));
     return std::nullopt;
 }
 

@@ -72,7 +72,10 @@ public:
     // The next frame that came whole, after as many passes as it takes. A
     // frame with a byte that did not come in time (the simulation was held
     // up for a while on a busy machine) is passed over, as tulvar leaves
-    // such a byte's cell as it was.
+    // such a byte's cell as it was; so is one the chip did not send (where
+    // the simulation stood still in the middle of a frame, the host can
+    // take a quiet there for the end of one and read a frame from the
+    // wrong place): the tests judge what the chip did.
     std::optional<Frame> NextFrame(int waitMs = 3000);
 
     // Makes a request; it goes out right after a frame (the next one, or a
@@ -110,6 +113,8 @@ public:
     const ExchangeState& State() { return m_exchange.State(); }
 
 private:
+    // The chip sent these bytes as a frame of this shape.
+    bool ChipSent(const Frame& frame);
     // A window request until frames of its shape come. A window of the same
     // shape at another address cannot be told from the old one by its
     // frames: one of another shape goes first.

@@ -1,4 +1,6 @@
-; A Timer0 interrupt handler counts while the main program counts. RAM:
+; A Timer0 interrupt handler counts while the main program counts. The
+; handler clears the interrupt flags the way many do, all of PIR1 at once
+; as well as T0IF, though its own flag is in INTCON. RAM:
 ;   0x020  the main program's check-point (0 or 1)
 ;   0x021  interrupts, low           0x022  high
 ;   0x023  main loop rounds, low     0x024  high
@@ -44,5 +46,6 @@ loop    CHECKPOINT 0
         incf    TICKS, f
         btfsc   STATUS, Z
         incf    TICKS + 1, f
+        clrf    PIR1
         MON_RETFIE
         end
