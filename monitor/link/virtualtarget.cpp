@@ -175,7 +175,6 @@ void VirtualTarget::Receive(std::uint8_t byte, TimePoint arrival)
         return;
     Record(byte, arrival, m_command.empty() ? ReceivedByte::When::InGap : ReceivedByte::When::InCommand);
     m_command.push_back(byte);
-    m_commandLog.push_back(byte);
     const bool unanswered = m_options.commandUnanswered && m_command.size() == 1;
     const TimePoint answered = arrival + m_options.answerDelay + ByteTime();
     m_lastAnswer.reset();

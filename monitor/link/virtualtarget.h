@@ -160,8 +160,6 @@ public:
     std::uint16_t WindowStart() const { return m_windowStart; }
     int WindowCount() const { return m_windowCount; }
     bool WindowIsEeprom() const { return m_windowEeprom; }
-    // Every byte the target took as part of a command, in order.
-    const std::vector<std::uint8_t>& CommandBytes() const { return m_commandLog; }
     int FramesSent() const { return m_framesSent; }
     // The latest frames sent and bytes received, oldest first (the logs keep
     // the last kLogLength entries, so a target left running stays small).
@@ -198,7 +196,6 @@ private:
     std::minstd_rand m_latencyDraw;
     std::mt19937 m_faultDraw;
     std::vector<std::uint8_t> m_command;
-    std::vector<std::uint8_t> m_commandLog;
     std::deque<SentFrame> m_frameLog;
     std::deque<ReceivedByte> m_receivedLog;
     std::deque<ExecutedCommand> m_executedLog;
