@@ -1,7 +1,8 @@
 // tulvar-cli: the monitor's exchange from the command line.
 
+#include "common/interrupt.h"
 #include "common/standarddescriptors.h"
-#include "monitor/cli/cliinterrupt.h"
+#include "monitor/cli/cliarguments.h"
 #include "monitor/cli/tulvarcli.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ SessionOutput::Written WriteToStandardOutput(const QByteArray& bytes)
     if (error == 0)
         return SessionOutput::Written::Yes;
     if (error == EPIPE) {
-        RequestTulvarInterrupt();
+        RequestInterrupt();
         return SessionOutput::Written::ClosedPipe;
     }
     g_outFailure = QString::fromLocal8Bit(std::strerror(error));
@@ -48,7 +49,7 @@ SessionOutput::Written WriteToStandardOutput(const QByteArray& bytes)
 void WriteToStandardError(const QByteArray& bytes)
 {
     if (WriteAll(STDERR_FILENO, bytes) == EPIPE)
-        RequestTulvarInterrupt();
+        RequestInterrupt();
 }
 } // namespace
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
     // standard output or error.
     EnsureStandardDescriptorsOpen();
     QCoreApplication app(argc, argv);
-    InstallTulvarInterruptHandler();
+    InstallInterruptHandler({"tulvar-cli", kExitInterrupted, false});
     TulvarCliEnvironment environment;
     environment.writeOut = WriteToStandardOutput;
     environment.outFailure = [] { return g_outFailure; };
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
             return std::nullopt;
         return input.readAll();
     };
-    environment.interrupted = TulvarInterruptRequested;
-    environment.portDescriptor = SetTulvarInterruptPort;
+    environment.interrupted = InterruptRequested;
+    environment.portDescriptor = SetInterruptPortDescriptor;
     return RunTulvarCli(QCoreApplication::arguments().mid(1), environment);
 }

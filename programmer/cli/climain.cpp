@@ -1,10 +1,10 @@
 #include "programmer/cli/climain.h"
 
+#include "common/interrupt.h"
 #include "common/standarddescriptors.h"
 #include "programmer/cli/cliarguments.h"
 #include "programmer/cli/clioutput.h"
 #include "programmer/cli/clisession.h"
-#include "programmer/cli/interrupt.h"
 #include "programmer/cli/terminalquestion.h"
 
 #include <QCoreApplication>
@@ -47,7 +47,7 @@ int RunOrsenkCli(int argc, char** argv)
     // Before anything opens a file: the port must never be standard error.
     EnsureStandardDescriptorsOpen();
     QCoreApplication app(argc, argv);
-    InstallInterruptHandler(isatty(STDERR_FILENO) == 1);
+    InstallInterruptHandler({"orsenk-cli", kExitInterrupted, isatty(STDERR_FILENO) == 1});
     const CliParse parse = ParseCliArguments(QCoreApplication::arguments().mid(1));
     if (parse.help || parse.version) {
         const QString text = parse.help ? CliHelpText() : CliVersionText();

@@ -1,6 +1,6 @@
 #include "programmer/cli/portlines.h"
 
-#include "programmer/cli/interrupt.h"
+#include "common/interrupt.h"
 
 bool InterruptibleSerialLines::open(const QString& portName)
 {
