@@ -8,6 +8,7 @@
 // Each figure is the median of several runs; the busy loops of the clock make
 // the read CPU-bound, so on a shared machine the fastest runs are shown too. Run with QT_QPA_PLATFORM=offscreen.
 
+#include "statistics.h"
 #include "summary.h"
 
 #include "programmer/adapter/progcmd.h"
@@ -49,12 +50,6 @@ double TimeMs(const std::function<void()>& run)
     const Clock::time_point start = Clock::now();
     run();
     return Milliseconds(Clock::now() - start);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The read's line sequence with nothing but the link: Flash, configuration

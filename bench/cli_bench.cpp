@@ -5,6 +5,7 @@
 // a bare operation host and no window. Runs interleaved; medians compared.
 // The identity read is also timed alone: what the check of the chip costs.
 
+#include "statistics.h"
 #include "summary.h"
 
 #include "common/hextext.h"
@@ -65,12 +66,6 @@ struct BareOperationHost final : OperationHost {
 double Milliseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 QByteArray FileOf256Words()

@@ -25,6 +25,7 @@
 // each once the one before it has settled. ROW=text and BAUD=rate in the
 // environment measure only the rows that match.
 
+#include "statistics.h"
 #include "summary.h"
 
 #include "monitor/exchange/exchange.h"
@@ -139,14 +140,6 @@ struct Figures {
     double clickToCommandMs = 0;
     double periodMs = 0;
 };
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The click: a Halt, a write of a byte of its own, or a Run.
 std::vector<std::uint8_t> MakeClick(Exchange& exchange, int index)

@@ -9,6 +9,7 @@
 // Each pass shows its bytes in a real data grid and processes events, as
 // the window's loop does. Prints medians of several runs.
 
+#include "statistics.h"
 #include "summary.h"
 #include "monitor/exchange/exchange.h"
 #include "monitor/window/framecells.h"
@@ -54,19 +55,6 @@ private:
     Exchange m_exchange;
     FrameCells m_cells;
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double ProcessorSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Frames per second shown over `link` during kRun.
 double FramesPerSecond(MonitorLink& link, DataGrid& grid)

@@ -19,6 +19,7 @@
 // with the plot or without.
 // Medians of several runs.
 
+#include "statistics.h"
 #include "summary.h"
 
 #include "monitor/link/virtualtargetlink.h"
@@ -57,21 +58,6 @@ constexpr auto kFastestGap = 2ms;
 constexpr auto kRun = 5s;
 constexpr auto kSettle = 1s;
 constexpr int kRuns = 3;
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double ProcessorSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 double Ms(Clock::duration d)
 {

@@ -4,6 +4,7 @@
 //   - programming 256 words on a virtual pic12f675 against 256 times its
 //     erase/program wait from the programmer's cycle table.
 
+#include "statistics.h"
 #include "summary.h"
 
 #include "programmer/adapter/programminglink.h"
@@ -32,13 +33,6 @@ struct BenchHost : LinkHost {
 double Microseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::micro>(d).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 void BenchWaits(ProgrammingLink& link)

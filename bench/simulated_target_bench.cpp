@@ -11,6 +11,7 @@
 //     window.
 // Prints medians of several runs for each chip and baud rate.
 
+#include "statistics.h"
 #include "summary.h"
 #include "simulatedchip.h"
 
@@ -99,12 +100,6 @@ public:
     bool running = false;
     Clock::time_point headerAt;
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 bool Pass(SerialMonitorLink& link, HeaderView& view)
 {

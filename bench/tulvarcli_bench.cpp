@@ -5,6 +5,7 @@
 // pic16f876a that gpsim simulates at 115200 baud, every one of which must
 // be met.
 
+#include "statistics.h"
 #include "summary.h"
 
 #include <QCoreApplication>
@@ -21,12 +22,6 @@ namespace {
 
 constexpr int kRuns = 15;
 constexpr int kPairs = 100;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 struct Timed {
     int status = -1;
