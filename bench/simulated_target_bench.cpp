@@ -38,7 +38,7 @@ constexpr int kRuns = 3;
 constexpr int kHalts = 9;
 
 struct BenchChip {
-    SimulatedChipSpec chip;
+    SimulatedChipSetup chip;
     double gapSeconds; // the demo's listening gap
 };
 
@@ -60,7 +60,7 @@ const BenchChip kChips[] = {
 
 // The speed program with the routine at each rate, and alone.
 struct SpeedCase {
-    SimulatedChipSpec chip;
+    SimulatedChipSetup chip;
     const char* alone; // the program without the routine
 };
 const SpeedCase kSpeeds[] = {
@@ -110,7 +110,7 @@ bool Pass(SerialMonitorLink& link, HeaderView& view)
 
 void Measure(const BenchChip& bench)
 {
-    const SimulatedChipSpec& chipSetup = bench.chip;
+    const SimulatedChipSetup& chipSetup = bench.chip;
     const double kGapSeconds = bench.gapSeconds;
     SimulatedChip chip(chipSetup);
     if (!chip.WaitReady()) {
@@ -178,7 +178,7 @@ long long CounterInDump(const QString& log)
 
 // The counter after 2 s of instruction cycles; with the routine, tulvar
 // streams the 8-byte window at 0x020 meanwhile.
-long long CountOver(SimulatedChipSpec chipSetup, bool withHost)
+long long CountOver(SimulatedChipSetup chipSetup, bool withHost)
 {
     chipSetup.stopAfterCycles = chipSetup.frequency / 4 * 2;
     SimulatedChip chip(chipSetup);
@@ -201,7 +201,7 @@ long long CountOver(SimulatedChipSpec chipSetup, bool withHost)
 
 void MeasureSpeed(const SpeedCase& speed)
 {
-    SimulatedChipSpec alone = speed.chip;
+    SimulatedChipSetup alone = speed.chip;
     alone.hexFile = speed.alone;
     std::vector<double> ratios;
     for (int run = 0; run < kRuns; ++run) {

@@ -10,7 +10,7 @@ namespace {
 constexpr int kLongestRunSeconds = 300;
 constexpr std::chrono::milliseconds kStart{20000};
 
-GpsimLaunch LaunchOf(const SimulatedChipSpec& chip)
+GpsimLaunch LaunchOf(const SimulatedChipSetup& chip)
 {
     GpsimLaunch launch;
     launch.gpsim = QStringLiteral(GPSIM_EXECUTABLE);
@@ -29,7 +29,7 @@ GpsimLaunch LaunchOf(const SimulatedChipSpec& chip)
 }
 } // namespace
 
-SimulatedChip::SimulatedChip(const SimulatedChipSpec& chipSetup)
+SimulatedChip::SimulatedChip(const SimulatedChipSetup& chipSetup)
     : m_gpsim(LaunchOf(chipSetup))
 {
 }

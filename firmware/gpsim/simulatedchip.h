@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-struct SimulatedChipSpec {
+struct SimulatedChipSetup {
     const char* name;      // also the test's name suffix
     const char* processor; // gpsim's processor name
     const char* hexFile;   // in the build's firmware folder
@@ -34,7 +34,7 @@ struct SimulatedChipSpec {
 
 class SimulatedChip {
 public:
-    explicit SimulatedChip(const SimulatedChipSpec& chipSetup);
+    explicit SimulatedChip(const SimulatedChipSetup& chipSetup);
     ~SimulatedChip();
     SimulatedChip(const SimulatedChip&) = delete;
     SimulatedChip& operator=(const SimulatedChip&) = delete;

@@ -6,31 +6,31 @@
 #include <variant>
 
 namespace {
-struct OptionSpec {
+struct OptionEntry {
     QChar letter; // 0: no short form
     const char* name;
     bool valued;
 };
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {u'p', "--port", true},    {u'b', "--baud", true},   {QChar(), "--power", false},
     {u's', "--script", true},  {QChar(), "--format", true}, {u'q', "--quiet", false},
     {u'h', "--help", false},   {u'V', "--version", false},
 };
 
-const OptionSpec* OptionNamed(const QString& name)
+const OptionEntry* OptionNamed(const QString& name)
 {
-    for (const OptionSpec& spec : kOptions) {
-        if (name == QLatin1String(spec.name))
-            return &spec;
+    for (const OptionEntry& entry : kOptions) {
+        if (name == QLatin1String(entry.name))
+            return &entry;
     }
     return nullptr;
 }
 
-const OptionSpec* OptionLettered(QChar letter)
+const OptionEntry* OptionLettered(QChar letter)
 {
-    for (const OptionSpec& spec : kOptions) {
-        if (!spec.letter.isNull() && spec.letter == letter)
-            return &spec;
+    for (const OptionEntry& entry : kOptions) {
+        if (!entry.letter.isNull() && entry.letter == letter)
+            return &entry;
     }
     return nullptr;
 }
@@ -44,7 +44,7 @@ public:
     TulvarCliParse Run();
 
 private:
-    bool Take(const OptionSpec& spec, const std::optional<QString>& inlineValue);
+    bool Take(const OptionEntry& entry, const std::optional<QString>& inlineValue);
     bool Cluster(const QString& argument);
     bool Fail(const QString& text)
     {
@@ -58,10 +58,10 @@ private:
     TulvarCliParse m_parse;
 };
 
-bool Parser::Take(const OptionSpec& spec, const std::optional<QString>& inlineValue)
+bool Parser::Take(const OptionEntry& entry, const std::optional<QString>& inlineValue)
 {
-    const QString name = QLatin1String(spec.name);
-    if (!spec.valued) {
+    const QString name = QLatin1String(entry.name);
+    if (!entry.valued) {
         if (inlineValue)
             return Fail(QStringLiteral("%1 takes no value").arg(name));
         if (name == QLatin1String("--power"))
@@ -115,14 +115,14 @@ bool Parser::Take(const OptionSpec& spec, const std::optional<QString>& inlineVa
 bool Parser::Cluster(const QString& argument)
 {
     for (qsizetype k = 1; k < argument.size(); ++k) {
-        const OptionSpec* spec = OptionLettered(argument[k]);
-        if (spec == nullptr)
+        const OptionEntry* entry = OptionLettered(argument[k]);
+        if (entry == nullptr)
             return Fail(QStringLiteral("unknown option -%1").arg(argument[k]));
-        if (spec->valued) {
+        if (entry->valued) {
             const std::optional<QString> rest = k + 1 < argument.size() ? std::optional(argument.mid(k + 1)) : std::nullopt;
-            return Take(*spec, rest);
+            return Take(*entry, rest);
         }
-        if (!Take(*spec, std::nullopt))
+        if (!Take(*entry, std::nullopt))
             return false;
     }
     return true;
@@ -145,14 +145,14 @@ TulvarCliParse Parser::Run()
         if (argument.startsWith(QLatin1String("--"))) {
             const qsizetype equals = argument.indexOf(QLatin1Char('='));
             const QString name = equals < 0 ? argument : argument.left(equals);
-            const OptionSpec* spec = OptionNamed(name);
-            if (spec == nullptr) {
+            const OptionEntry* entry = OptionNamed(name);
+            if (entry == nullptr) {
                 // A command's own option (--eeprom, --timeout ...): the
                 // command's words take it.
                 m_parse.commandWords << argument;
                 continue;
             }
-            good = Take(*spec, equals < 0 ? std::nullopt : std::optional(argument.mid(equals + 1)));
+            good = Take(*entry, equals < 0 ? std::nullopt : std::optional(argument.mid(equals + 1)));
         } else if (argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
             good = Cluster(argument);
         } else {

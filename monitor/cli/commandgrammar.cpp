@@ -387,16 +387,16 @@ std::optional<CliCommand> CommandReader::ReadWait()
     return wait;
 }
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     const char* synopsis;
     CommandReader::Parser parser;
 };
 
 // One row per command: parsing and the usage text both come from here.
-const std::vector<CommandSpec>& Commands()
+const std::vector<CommandEntry>& Commands()
 {
-    static const std::vector<CommandSpec> commands{
+    static const std::vector<CommandEntry> commands{
         {"read", "read ADDR COUNT [--eeprom]", &CommandReader::ReadRead},
         {"write", "write ADDR VALUE [--eeprom]", &CommandReader::ReadWrite},
         {"halt", "halt", &CommandReader::ReadHalt},
@@ -413,8 +413,8 @@ const std::vector<CommandSpec>& Commands()
 QString CommandNames()
 {
     QStringList names;
-    for (const CommandSpec& spec : Commands())
-        names << QString::fromLatin1(spec.name);
+    for (const CommandEntry& entry : Commands())
+        names << QString::fromLatin1(entry.name);
     return names.join(QStringLiteral(", "));
 }
 
@@ -422,10 +422,10 @@ std::optional<PlacedCommand> CommandReader::Read()
 {
     const int first = m_index;
     m_command = m_words[m_index++];
-    for (const CommandSpec& spec : Commands()) {
-        if (m_command != QLatin1String(spec.name))
+    for (const CommandEntry& entry : Commands()) {
+        if (m_command != QLatin1String(entry.name))
             continue;
-        std::optional<CliCommand> command = (this->*spec.parser)();
+        std::optional<CliCommand> command = (this->*entry.parser)();
         if (!command)
             return std::nullopt;
         return PlacedCommand{std::move(*command), m_words.mid(first, m_index - first).join(QLatin1Char(' ')), {}};
@@ -493,7 +493,7 @@ CommandParse ParseScriptLine(const QStringList& words, const TargetMemories& mem
 QString CommandSynopsisText()
 {
     QString text;
-    for (const CommandSpec& spec : Commands())
-        text += QStringLiteral("  %1\n").arg(QLatin1String(spec.synopsis));
+    for (const CommandEntry& entry : Commands())
+        text += QStringLiteral("  %1\n").arg(QLatin1String(entry.synopsis));
     return text;
 }

@@ -13,14 +13,14 @@ constexpr int kImageEepromLast = 0xFF;
 constexpr int kHelpWidth = 78;
 constexpr int kHelpColumn = 23;  // where an option's or a command's text starts
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     CliCommand command;
     bool takesFile;
     const char* help;
 };
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"identify", CliCommand::Identify, false, "print the chip's name, device ID, revision and configuration word"},
     {"read", CliCommand::Read, true,
      "read the whole chip (Flash with the calibration word, configuration area, EEPROM) into an Intel HEX file"},
@@ -68,7 +68,7 @@ bool AllDigits(const QString& text)
 // parse): an error text when its value is refused, empty when it is taken.
 using ApplyOption = std::function<QString(CliRequest& request, CliParse& parse, const QString& value)>;
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;       // "--port"
     char letter;            // 'p', or 0 for none
     const char* valueName;  // "NAME"; null for a switch
@@ -122,9 +122,9 @@ ApplyOption Switch(bool CliRequest::*flag, bool value)
     };
 }
 
-const std::vector<OptionSpec>& Options()
+const std::vector<OptionEntry>& Options()
 {
-    static const std::vector<OptionSpec> options{
+    static const std::vector<OptionEntry> options{
         {"--port", 'p', "NAME",
          QStringLiteral("com1..com19, sim for the built-in virtual adapter, or any serial port the window's port box "
                         "lists or that can be typed there, such as /dev/ttyUSB0 (default com1)"),
@@ -231,18 +231,18 @@ const std::vector<OptionSpec>& Options()
     return options;
 }
 
-const OptionSpec* FindOption(const QString& name)
+const OptionEntry* FindOption(const QString& name)
 {
-    for (const OptionSpec& option : Options()) {
+    for (const OptionEntry& option : Options()) {
         if (name == QLatin1StringView(option.name))
             return &option;
     }
     return nullptr;
 }
 
-const OptionSpec* FindShortOption(QChar letter)
+const OptionEntry* FindShortOption(QChar letter)
 {
-    for (const OptionSpec& option : Options()) {
+    for (const OptionEntry& option : Options()) {
         if (option.letter != 0 && letter == QLatin1Char(option.letter))
             return &option;
     }
@@ -257,7 +257,7 @@ public:
 private:
     // An option met, with the value given inline ("--name=value", "-pvalue")
     // or none yet.
-    bool option(const OptionSpec& spec, const std::optional<QString>& inlineValue);
+    bool option(const OptionEntry& entry, const std::optional<QString>& inlineValue);
     // A cluster of short options such as "-qy" or "-qp sim".
     bool shortOptions(const QString& argument);
     bool checkRequest();
@@ -274,11 +274,11 @@ private:
     CliParse m_parse;
 };
 
-bool Parser::option(const OptionSpec& spec, const std::optional<QString>& inlineValue)
+bool Parser::option(const OptionEntry& entry, const std::optional<QString>& inlineValue)
 {
-    const QString name = QString::fromLatin1(spec.name);
+    const QString name = QString::fromLatin1(entry.name);
     QString value;
-    if (spec.valueName == nullptr) {
+    if (entry.valueName == nullptr) {
         if (inlineValue)
             return fail(name + QStringLiteral(" takes no value"));
     } else if (inlineValue) {
@@ -288,21 +288,21 @@ bool Parser::option(const OptionSpec& spec, const std::optional<QString>& inline
     } else {
         return fail(name + QStringLiteral(" needs a value"));
     }
-    const QString error = spec.apply(m_request, m_parse, value);
+    const QString error = entry.apply(m_request, m_parse, value);
     return error.isEmpty() || fail(error);
 }
 
 bool Parser::shortOptions(const QString& argument)
 {
     for (qsizetype k = 1; k < argument.size(); ++k) {
-        const OptionSpec* spec = FindShortOption(argument[k]);
-        if (spec == nullptr)
+        const OptionEntry* entry = FindShortOption(argument[k]);
+        if (entry == nullptr)
             return fail(QStringLiteral("unknown option -%1").arg(argument[k]));
         // A valued option takes the rest of its argument, or the next one.
-        const bool valued = spec->valueName != nullptr;
+        const bool valued = entry->valueName != nullptr;
         const std::optional<QString> inlineValue =
             valued && k + 1 < argument.size() ? std::optional(argument.mid(k + 1)) : std::nullopt;
-        if (!option(*spec, inlineValue))
+        if (!option(*entry, inlineValue))
             return false;
         if (valued || finished())
             return true;
@@ -331,8 +331,8 @@ CliParse Parser::run(const QStringList& arguments)
         } else {
             const qsizetype equals = argument.indexOf(QLatin1Char('='));
             const QString name = equals < 0 ? argument : argument.left(equals);
-            const OptionSpec* spec = FindOption(name);
-            good = spec != nullptr ? option(*spec, equals < 0 ? std::nullopt : std::optional(argument.mid(equals + 1)))
+            const OptionEntry* entry = FindOption(name);
+            good = entry != nullptr ? option(*entry, equals < 0 ? std::nullopt : std::optional(argument.mid(equals + 1)))
                                    : fail(QStringLiteral("unknown option %1").arg(name));
         }
         if (!good || finished())
@@ -346,10 +346,10 @@ CliParse Parser::run(const QStringList& arguments)
         m_parse.help = true;
         return m_parse;
     }
-    const CommandSpec* command = nullptr;
-    for (const CommandSpec& spec : kCommands) {
-        if (positional.first() == QLatin1StringView(spec.name))
-            command = &spec;
+    const CommandEntry* command = nullptr;
+    for (const CommandEntry& entry : kCommands) {
+        if (positional.first() == QLatin1StringView(entry.name))
+            command = &entry;
     }
     if (command == nullptr) {
         m_parse.error = QStringLiteral("unknown command \"%1\"").arg(positional.first());
@@ -438,7 +438,7 @@ QString Paragraph(const QString& text)
     return out + QStringLiteral("\n\n");
 }
 
-QString OptionHead(const OptionSpec& option)
+QString OptionHead(const OptionEntry& option)
 {
     QString head = QStringLiteral("  ");
     head += option.letter != 0 ? QStringLiteral("-%1, ").arg(QLatin1Char(option.letter)) : QStringLiteral("    ");
@@ -474,7 +474,7 @@ window does, for scripts and Makefiles. Each command is one connection
 
 Commands:
 )");
-    for (const CommandSpec& command : kCommands) {
+    for (const CommandEntry& command : kCommands) {
         QString head = QStringLiteral("  ") + QLatin1StringView(command.name);
         if (command.takesFile)
             head += QStringLiteral(" FILE");
@@ -505,7 +505,7 @@ configuration word the file does not hold keeps the chip's value.
                                      "line says what the chip holds and the values kept.")
                           .arg(ChipNamesWhere([](const ChipType& chip) { return chip.hasCalibration; })));
     help += QStringLiteral("Options (defaults are the window's):\n");
-    for (const OptionSpec& option : Options())
+    for (const OptionEntry& option : Options())
         help += HelpEntry(OptionHead(option), option.help);
     help += HelpEntry(QStringLiteral("  --"), QStringLiteral("the end of the options: what follows is COMMAND and FILE"));
     help += QString::fromUtf8(R"(

@@ -19,7 +19,7 @@
 
 namespace {
 
-SimulatedChipSpec Program(const char* hexFile, int runs = 1)
+SimulatedChipSetup Program(const char* hexFile, int runs = 1)
 {
     return {"pic16f628a_19200", "p16f628a", hexFile, "portb2", "portb1", 4000000, 19200, runs};
 }

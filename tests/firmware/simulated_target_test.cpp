@@ -17,7 +17,7 @@ namespace {
 
 // The demo built with an 80 ms listening gap and a step every 200 ms, so a
 // test process descheduled for a while still answers a frame in its gap.
-const SimulatedChipSpec kChips[] = {
+const SimulatedChipSetup kChips[] = {
     {"pic16f628a_9600", "p16f628a", "demo-pic16f628a-9600-slow.hex", "portb2", "portb1", 4000000, 9600},
     {"pic16f628a_19200", "p16f628a", "demo-pic16f628a-19200-slow.hex", "portb2", "portb1", 4000000, 19200},
     {"pic16f876a_115200", "p16f876a", "demo-pic16f876a-115200-slow.hex", "portc6", "portc7", 20000000, 115200},
@@ -38,7 +38,7 @@ constexpr int kPlace = 4;      // 0x024, cleared then raised by 15 single increm
 constexpr int kWaitLow = 5;    // 0x025
 constexpr int kDown = 7;       // 0x027, down by 1
 
-class SimulatedTarget : public ::testing::TestWithParam<SimulatedChipSpec> {
+class SimulatedTarget : public ::testing::TestWithParam<SimulatedChipSetup> {
 protected:
     void SetUp() override
     {
@@ -150,7 +150,7 @@ TEST_P(SimulatedTarget, StepRunsExactlyOneInstruction)
 // A byte of general purpose RAM, above 0x100 where the chip has some: on
 // the pic16f873a banks 2 and 3 are banks 0 and 1 again (0x120 is the
 // demo's 0x020), and gpsim gives the pic16f689 no RAM in bank 2.
-QString HighRam(const SimulatedChipSpec& chip)
+QString HighRam(const SimulatedChipSetup& chip)
 {
     const QString processor = chip.processor;
     if (processor == "p16f873a")
@@ -236,7 +236,7 @@ TEST_P(SimulatedTarget, BreaksHaltTheDemoOnTheFrameThatShowsTheCondition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, SimulatedTarget, ::testing::ValuesIn(kChips),
-                         [](const ::testing::TestParamInfo<SimulatedChipSpec>& param) {
+                         [](const ::testing::TestParamInfo<SimulatedChipSetup>& param) {
                              return std::string(param.param.name);
                          });
 

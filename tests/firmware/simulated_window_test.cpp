@@ -11,7 +11,7 @@
 
 namespace {
 
-const SimulatedChipSpec kChip{"pic16f628a_9600", "p16f628a", "demo-pic16f628a-9600-slow.hex", "portb2", "portb1",
+const SimulatedChipSetup kChip{"pic16f628a_9600", "p16f628a", "demo-pic16f628a-9600-slow.hex", "portb2", "portb1",
                               4000000, 9600};
 
 class SimulatedWindowTest : public MonitorWindowTest {

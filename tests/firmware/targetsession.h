@@ -63,7 +63,7 @@ Request MakeRequestOf(const MonitorRequest& request);
 
 class TargetSession {
 public:
-    explicit TargetSession(const SimulatedChipSpec& chip) : m_chipSetup(chip), m_chip(chip) {}
+    explicit TargetSession(const SimulatedChipSetup& chip) : m_chipSetup(chip), m_chip(chip) {}
 
     // The chip is up and the exchange has found where its frames start;
     // else the reason.
@@ -126,7 +126,7 @@ private:
         QString address;
     };
     std::optional<Shape> m_shape;
-    SimulatedChipSpec m_chipSetup;
+    SimulatedChipSetup m_chipSetup;
     SimulatedChip m_chip;
     SerialMonitorLink m_link;
     Exchange m_exchange;

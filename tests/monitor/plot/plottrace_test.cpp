@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 
 const auto kOrigin = MonitorLink::Clock::now();
 
-struct FrameSpec {
+struct FrameRow {
     double seconds;
     std::vector<int> bytes; // -1: came too late
     int start = 0x020;
@@ -18,30 +18,30 @@ struct FrameSpec {
     bool followsLoss = false;
 };
 
-MonitorFrame Frame(const FrameSpec& spec)
+MonitorFrame Frame(const FrameRow& row)
 {
     MonitorFrame frame;
     frame.arrived = kOrigin + std::chrono::duration_cast<MonitorLink::Clock::duration>(
-                                  std::chrono::duration<double>(spec.seconds));
-    frame.header.count = static_cast<int>(spec.bytes.size());
-    frame.header.halted = spec.halted;
-    frame.header.eeprom = spec.eeprom;
-    frame.startAddress = spec.start;
-    frame.followsLoss = spec.followsLoss;
-    for (std::size_t k = 0; k < spec.bytes.size(); ++k) {
-        if (spec.bytes[k] >= 0)
-            frame.bytes[k] = static_cast<std::uint8_t>(spec.bytes[k]);
+                                  std::chrono::duration<double>(row.seconds));
+    frame.header.count = static_cast<int>(row.bytes.size());
+    frame.header.halted = row.halted;
+    frame.header.eeprom = row.eeprom;
+    frame.startAddress = row.start;
+    frame.followsLoss = row.followsLoss;
+    for (std::size_t k = 0; k < row.bytes.size(); ++k) {
+        if (row.bytes[k] >= 0)
+            frame.bytes[k] = static_cast<std::uint8_t>(row.bytes[k]);
         else
             frame.whole = false;
     }
     return frame;
 }
 
-PlotHistory HistoryOf(const std::vector<FrameSpec>& frames, std::size_t capacity = 64)
+PlotHistory HistoryOf(const std::vector<FrameRow>& frames, std::size_t capacity = 64)
 {
     PlotHistory history(kOrigin, capacity);
-    for (const FrameSpec& spec : frames)
-        history.FrameArrived(Frame(spec));
+    for (const FrameRow& row : frames)
+        history.FrameArrived(Frame(row));
     return history;
 }
 
@@ -59,7 +59,7 @@ TEST(CurveValue, readsTheCurvesBytesWhereverTheWindowHoldsThem)
     using F = ValueFormat;
     struct Case {
         const char* name;
-        FrameSpec frame;
+        FrameRow frame;
         CurveChoice curve;
         std::optional<double> value;
     };
@@ -94,7 +94,7 @@ TEST(Trace, breaksAfterLostFramesAndWhereAFrameHasNoValue)
     const CurveChoice curve{0x020, ValueFormat::Unsigned8};
     struct Case {
         const char* name;
-        std::vector<FrameSpec> frames;
+        std::vector<FrameRow> frames;
         std::string shape;
     };
     const Case cases[] = {
@@ -118,7 +118,7 @@ TEST(Trace, breaksAfterLostFramesAndWhereAFrameHasNoValue)
 // spike among thousands still shows, and the points stay bounded by the width.
 TEST(Trace, manyFramesPerColumnKeepEachColumnsLowestAndHighest)
 {
-    std::vector<FrameSpec> frames;
+    std::vector<FrameRow> frames;
     for (int i = 0; i < 10000; ++i)
         frames.push_back({i * 0.001, {i == 6543 ? 250 : 10 + (i % 3)}});
     const PlotHistory history = HistoryOf(frames, frames.size());
@@ -138,7 +138,7 @@ TEST(HaltedPeriods, lastUntilTheNextFrameOrTheLastHaltedOneBeforeALoss)
 {
     struct Case {
         const char* name;
-        std::vector<FrameSpec> frames;
+        std::vector<FrameRow> frames;
         std::vector<std::pair<double, double>> periods;
     };
     const Case cases[] = {

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ChipChoice, ::testing::Values(
     ChipCase{5, "pic12f629", "03FE", 128, "FL=1024", "7F", 8, "EE=128", 8, true},
     ChipCase{9, "pic16f84a", "03FF", 128, "FL=1024", "3F", 4, "EE=64", 4, false},
     ChipCase{3, "pic16f628a", "07FF", 256, "FL=2048", "7F", 8, "EE=128", 8, false},
-    // The chips after the ten of the spec: their rows alone reshape the
+    // The chips added after the first ten: their rows alone reshape the
     // window. The pic16f874a shares the pic16f873a's text and, as the
     // pic12f629's family does, shows its first name.
     ChipCase{10, "pic16f627a", "03FF", 128, "FL=1024", "7F", 8, "EE=128", 8, false},
