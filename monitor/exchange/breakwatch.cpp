@@ -21,11 +21,14 @@ void BreakWatch::FrameArrived(const MonitorFrame& frame)
 {
     if (frame.Eeprom() || frame.Halted())
         return;
+    // Nothing else runs while a frame is tested (the host's handlers run
+    // between passes), so one reading serves all its bytes.
+    const BreakSettings settings = m_settings();
     for (int position = 0; position < frame.Count(); ++position) {
         const auto byte = frame.bytes[static_cast<std::size_t>(position)];
         if (!byte)
             continue; // a byte that came late is not tested
-        const BreakHits hits = EvaluateBreaks(m_settings(), AddressOf(frame, position), *byte);
+        const BreakHits hits = EvaluateBreaks(settings, AddressOf(frame, position), *byte);
         if (!hits.halt)
             continue;
         m_exchange.Request(MonitorRequest::Halt());

@@ -13,8 +13,8 @@ class Exchange;
 
 class BreakWatch final : public FrameObserver {
 public:
-    // Read afresh for every byte tested, so a change applies from the next
-    // byte on.
+    // Read afresh for every frame tested, so a change applies from the next
+    // frame on (a host's controls cannot change while a frame is tested).
     using SettingsReader = std::function<BreakSettings()>;
     // A byte that held: which lamps it lights.
     using HitHandler = std::function<void(const BreakHits& hits)>;

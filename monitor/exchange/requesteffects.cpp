@@ -71,6 +71,13 @@ bool ShowsShape(const MonitorRequest& read, const FrameHeader& header)
     return header.eeprom == (read.memory == MonitorMemory::Eeprom) && header.count == read.count;
 }
 
+// Whether a frame shows an awaited read to have taken: its count and memory,
+// or, where they look like the window's before it, the read's answers.
+bool ShowsRead(const AwaitedEffect& read, const FrameHeader& header)
+{
+    return read.lookAlike ? read.answered : ShowsShape(read.request, header);
+}
+
 // The place of a write's byte in a frame of the window the frames show.
 std::optional<int> PositionIn(const ReceivedFrame& frame, const ExchangeState& state, const MonitorRequest& write)
 {
@@ -83,13 +90,17 @@ std::optional<int> PositionIn(const ReceivedFrame& frame, const ExchangeState& s
     return std::nullopt;
 }
 
-// The window a read shows once it has taken effect: a RAM read its own, an
-// EEPROM read leaves RAM frames in the window of the last RAM read.
+// The RAM window frames fill once a read has taken effect: a RAM read its
+// own, an EEPROM read leaves RAM frames in the window of the last RAM read.
+bool FillsRamWindow2(const MonitorRequest& read, const ExchangeState& state)
+{
+    return (read.memory == MonitorMemory::Ram ? read.ramWindow : state.RequestWindow) == 2;
+}
+
 void ShowWindowRead(const MonitorRequest& read, ExchangeState& state)
 {
     state.WindowAddress = static_cast<std::uint16_t>(read.address);
-    const int ramWindow = read.memory == MonitorMemory::Ram ? read.ramWindow : state.RequestWindow;
-    state.RamWindow2 = ramWindow == 2;
+    state.RamWindow2 = FillsRamWindow2(read, state);
 }
 
 void JudgeRunState(const ReceivedFrame& frame, ExchangeState& state, ExchangeView& view, const LineStep& line)
@@ -116,8 +127,7 @@ void JudgeWindow(const ReceivedFrame& frame, ExchangeState& state, ExchangeView&
 {
     const AwaitedEffect effect = *state.AwaitedWindow;
     state.AwaitedWindow.reset();
-    const bool shown = effect.lookAlike ? effect.answered : ShowsShape(effect.request, frame.header);
-    if (shown) {
+    if (ShowsRead(effect, frame.header)) {
         ShowWindowRead(effect.request, state);
         Settle(effect.request, RequestFate::Done, state, view, line);
     } else {
@@ -175,13 +185,10 @@ ShownWindow WindowOf(const ReceivedFrame& frame, const ExchangeState& state)
     ShownWindow shown{state.WindowAddress ? *state.WindowAddress : state.ReadAddress, state.WindowAddress.has_value(),
                       state.RamWindow2};
     const auto& awaited = state.AwaitedWindow;
-    if (awaited && !awaited->placeLost
-        && (awaited->lookAlike ? awaited->answered : ShowsShape(awaited->request, frame.header))) {
+    if (awaited && !awaited->placeLost && ShowsRead(*awaited, frame.header)) {
         shown.startAddress = awaited->request.address;
         shown.known = true;
-        const int ramWindow =
-            awaited->request.memory == MonitorMemory::Ram ? awaited->request.ramWindow : state.RequestWindow;
-        shown.ramWindow2 = ramWindow == 2;
+        shown.ramWindow2 = FillsRamWindow2(awaited->request, state);
     }
     return shown;
 }

@@ -16,14 +16,18 @@ std::optional<MonitorLink::ByteTiming> MonitorLink::PeekByteWithin(std::chrono::
 {
     constexpr std::chrono::microseconds kLook{500};
     const auto deadline = Clock::now() + wait;
+    // A byte already there at the first look came at some moment before it,
+    // after the byte read last had come: the link cannot say when.
+    if (BytesWaiting() > 0)
+        return ByteTiming{LastByteTiming().cameAfter, Clock::now(), false};
     auto looked = Clock::now();
     for (;;) {
+        std::this_thread::sleep_until(std::min(deadline, looked + kLook));
         if (BytesWaiting() > 0)
             return ByteTiming{looked, Clock::now(), true};
         looked = Clock::now();
         if (looked >= deadline)
             return std::nullopt;
-        std::this_thread::sleep_until(std::min(deadline, looked + kLook));
     }
 }
 

@@ -449,8 +449,8 @@ void MonitorWindow::sdWrEeClick()
 
 // ---- Break conditions -----------------------------------------------------
 
-// The break settings as the controls hold them now, read for every byte
-// tested, so a change applies from the next byte on.
+// The break settings as the controls hold them now, read for every frame
+// tested, so a change applies from the next frame on.
 BreakSettings MonitorWindow::ReadBreakSettings() const
 {
     BreakSettings settings;
