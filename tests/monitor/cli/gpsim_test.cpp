@@ -171,6 +171,10 @@ TEST_F(ProgramTest, aProgramWithoutTheRoutineSendsNoFrames)
     const CliRun run = RunProgram({"-p", "gpsim:pic16f628a:idle.hex", "read", "0x20", "1"});
     EXPECT_EQ(run.status, kExitLink);
     EXPECT_TRUE(run.err.contains("read 0x20 1: no frames from the target within 10 s")) << run.err.toStdString();
+    // The simulated chip runs whatever RTS does: the question is the program's.
+    EXPECT_TRUE(run.err.contains("does idle.hex hold the monitor routine for a pic16f628a at 9600 baud?"))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("--power")) << run.err.toStdString();
 }
 
 } // namespace
