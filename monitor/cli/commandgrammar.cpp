@@ -60,6 +60,9 @@ private:
     std::optional<std::vector<Option>> Options(const QStringList& allowed, const QStringList& valued);
     bool NoOptions() { return Options({}, {}).has_value(); }
     bool CheckWindow(const MemoryWindow& window);
+    // "ADDR COUNT" and the options after them, --eeprom and `valued`: the
+    // window they name, held to its memory; the options in `options`.
+    std::optional<MemoryWindow> WindowAndOptions(const QStringList& valued, std::vector<Option>& options);
     bool CheckAddress(MonitorMemory memory, int address);
 
     QStringList m_words;
@@ -188,7 +191,7 @@ constexpr qint64 kAnyAddress = 0xFFFF;
 const QString kAnyAddressText = QStringLiteral("0x000..0x1FF");
 const QString kByteRange = QStringLiteral("0..255");
 
-std::optional<CliCommand> CommandReader::ReadRead()
+std::optional<MemoryWindow> CommandReader::WindowAndOptions(const QStringList& valued, std::vector<Option>& options)
 {
     const auto address = Number("ADDR", 0, kAnyAddress, kAnyAddressText);
     if (!address)
@@ -196,14 +199,24 @@ std::optional<CliCommand> CommandReader::ReadRead()
     const auto count = Number("COUNT", 1, kLargestWindow, QStringLiteral("1..8"));
     if (!count)
         return std::nullopt;
-    const auto options = Options({QStringLiteral("--eeprom")}, {});
-    if (!options)
+    std::optional<std::vector<Option>> given = Options({QStringLiteral("--eeprom")}, valued);
+    if (!given)
         return std::nullopt;
-    const MemoryWindow window{HasOption(*options, "--eeprom") ? MonitorMemory::Eeprom : MonitorMemory::Ram,
+    options = std::move(*given);
+    const MemoryWindow window{HasOption(options, "--eeprom") ? MonitorMemory::Eeprom : MonitorMemory::Ram,
                               int(*address), int(*count)};
     if (!CheckWindow(window))
         return std::nullopt;
-    return ReadCommand{window};
+    return window;
+}
+
+std::optional<CliCommand> CommandReader::ReadRead()
+{
+    std::vector<Option> options;
+    const std::optional<MemoryWindow> window = WindowAndOptions({}, options);
+    if (!window)
+        return std::nullopt;
+    return ReadCommand{*window};
 }
 
 std::optional<CliCommand> CommandReader::ReadWrite()
@@ -249,23 +262,15 @@ std::optional<CliCommand> CommandReader::ReadStep()
 
 std::optional<CliCommand> CommandReader::ReadWatch()
 {
-    const auto address = Number("ADDR", 0, kAnyAddress, kAnyAddressText);
-    if (!address)
-        return std::nullopt;
-    const auto count = Number("COUNT", 1, kLargestWindow, QStringLiteral("1..8"));
-    if (!count)
-        return std::nullopt;
-    const auto options = Options({QStringLiteral("--eeprom")},
-                                 {QStringLiteral("--seconds"), QStringLiteral("--frames"), QStringLiteral("--csv")});
-    if (!options)
+    std::vector<Option> options;
+    const std::optional<MemoryWindow> window = WindowAndOptions(
+        {QStringLiteral("--seconds"), QStringLiteral("--frames"), QStringLiteral("--csv")}, options);
+    if (!window)
         return std::nullopt;
     WatchCommand watch;
-    watch.window = MemoryWindow{HasOption(*options, "--eeprom") ? MonitorMemory::Eeprom : MonitorMemory::Ram,
-                                int(*address), int(*count)};
-    if (!CheckWindow(watch.window))
-        return std::nullopt;
-    const auto seconds = ValueOf(*options, "--seconds");
-    const auto frames = ValueOf(*options, "--frames");
+    watch.window = *window;
+    const auto seconds = ValueOf(options, "--seconds");
+    const auto frames = ValueOf(options, "--frames");
     if (seconds && frames) {
         Fail(QStringLiteral("--seconds and --frames: one or the other"));
         return std::nullopt;
@@ -284,7 +289,7 @@ std::optional<CliCommand> CommandReader::ReadWatch()
         }
         watch.frames = int(*number);
     }
-    if (const auto csv = ValueOf(*options, "--csv")) {
+    if (const auto csv = ValueOf(options, "--csv")) {
         if (csv->isEmpty()) {
             Fail(QStringLiteral("--csv needs a file name"));
             return std::nullopt;

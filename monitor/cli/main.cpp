@@ -2,6 +2,7 @@
 
 #include "common/interrupt.h"
 #include "common/standarddescriptors.h"
+#include "common/wholewrite.h"
 #include "monitor/cli/cliarguments.h"
 #include "monitor/cli/tulvarcli.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include <unistd.h>
@@ -16,19 +18,9 @@
 namespace {
 QString g_outFailure;
 
-// Writes all of `bytes` to a descriptor; errno of the failure, or 0.
 int WriteAll(int descriptor, const QByteArray& bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(descriptor, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return wrote < 0 ? errno : EIO;
-        done += wrote;
-    }
-    return 0;
+    return WriteWhole(descriptor, bytes.constData(), std::size_t(bytes.size()));
 }
 
 SessionOutput::Written WriteToStandardOutput(const QByteArray& bytes)

@@ -220,10 +220,7 @@ QString MonitorSession::NoFramesText() const
     const QString seconds = QString::number(double(patience.count()) / 1000.0);
     if (m_frames > 0)
         return QStringLiteral("the target stopped sending frames (none for %1 s)").arg(seconds);
-    QString text = QStringLiteral("no frames from the target within %1 s: is it a monitor at this baud rate?").arg(seconds);
-    if (!m_settings.powered)
-        text += QStringLiteral(" (--power switches its supply on through RTS)");
-    return text;
+    return QStringLiteral("no frames from the target within %1 s: %2").arg(seconds, m_settings.silentTargetQuestion);
 }
 
 MonitorSession::Outcome MonitorSession::Pass()

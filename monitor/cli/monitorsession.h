@@ -39,7 +39,8 @@ public:
 
 struct SessionSettings {
     CliFormat format = CliFormat::Text;
-    bool powered = false; // --power was given: the hint for a silent target is not needed
+    // What "no frames from the target" asks when no frame came at all.
+    QString silentTargetQuestion = QStringLiteral("is it a monitor at this baud rate?");
     // A target that sends no frame for this long has stopped (or is none).
     std::chrono::milliseconds framePatience{1000};
     // The first frame may take longer (a simulated chip that starts up).

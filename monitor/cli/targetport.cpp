@@ -13,6 +13,13 @@
 namespace {
 // gpsim loads the program and its module and starts the simulation.
 constexpr std::chrono::seconds kGpsimStart{20};
+// gpsim stops the simulation at every watchdog reset, where the chip would
+// start the program again: a program the watchdog resets (by design, or one
+// that forgets CLRWDT) is started again this often. gpsim reads its whole
+// script before it starts, some 25 ms for this many runs (more costs more
+// than linearly); at the watchdog's shortest period (18 ms, no prescaler)
+// they last three minutes, with a prescaler of 128 hours.
+constexpr int kGpsimRuns = 10000;
 
 // The serial device for a name, or null with the cause.
 std::unique_ptr<SerialMonitorLink> OpenSerial(const QString& name, const QString& device, QString& why)
@@ -89,6 +96,7 @@ std::unique_ptr<TargetPort> TargetPort::Open(const PortChoice& choice, std::int3
     launch.txPin = QString::fromLatin1(gpsim.chip.txPin);
     launch.rxPin = QString::fromLatin1(gpsim.chip.rxPin);
     launch.baud = baud;
+    launch.runs = kGpsimRuns;
     port->m_gpsim = std::make_unique<GpsimProcess>(launch);
     if (!port->m_gpsim->WaitReady(kGpsimStart, interrupted)) {
         why = QStringLiteral("gpsim (%1 on %2): %3").arg(gpsim.hexFile, gpsim.chip.name, port->m_gpsim->Error());

@@ -72,6 +72,16 @@ QString CheckFiles(const PortChoice& port, const std::vector<PlacedCommand>& com
             return QStringLiteral("%1: no such file").arg(gpsim->hexFile);
         if (!hex.isFile() || !hex.isReadable())
             return QStringLiteral("%1: not a file that can be read").arg(gpsim->hexFile);
+        // gpsim loads nothing from a file whose first line is no record and
+        // runs the chip empty: it would show only as a target without frames.
+        QFile program(gpsim->hexFile);
+        if (!program.open(QIODevice::ReadOnly))
+            return QStringLiteral("%1: %2").arg(gpsim->hexFile, program.errorString());
+        char first = 0;
+        if (!program.getChar(&first))
+            return QStringLiteral("%1: the file is empty, not an Intel HEX program").arg(gpsim->hexFile);
+        if (first != ':')
+            return QStringLiteral("%1: not an Intel HEX program (its first line is no \":\" record)").arg(gpsim->hexFile);
     }
     for (const PlacedCommand& placed : commands) {
         const auto* watch = std::get_if<WatchCommand>(&placed.command);
@@ -170,9 +180,15 @@ int RunTulvarCli(const QStringList& arguments, TulvarCliEnvironment& env)
 
     SessionSettings settings;
     settings.format = options.format;
-    settings.powered = options.power;
-    if (std::holds_alternative<GpsimPort>(*port))
+    if (const auto* gpsim = std::get_if<GpsimPort>(&*port)) {
         settings.firstFramePatience = kGpsimFirstFrame;
+        // The simulated chip runs whatever RTS does: only the program can be at fault.
+        settings.silentTargetQuestion = QStringLiteral("does %1 hold the monitor routine for a %2 at %3 baud?")
+                                            .arg(gpsim->hexFile, QLatin1String(gpsim->chip.name))
+                                            .arg(options.baud);
+    } else if (!options.power) {
+        settings.silentTargetQuestion += QStringLiteral(" (--power switches its supply on through RTS)");
+    }
     if (env.framePatience)
         settings.framePatience = settings.firstFramePatience = *env.framePatience;
     if (env.requestPatience)

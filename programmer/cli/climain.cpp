@@ -2,6 +2,7 @@
 
 #include "common/interrupt.h"
 #include "common/standarddescriptors.h"
+#include "common/wholewrite.h"
 #include "programmer/cli/cliarguments.h"
 #include "programmer/cli/clioutput.h"
 #include "programmer/cli/clisession.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include <unistd.h>
@@ -20,16 +22,10 @@ namespace {
 // Writes all of `bytes` to a descriptor; the failure, if any.
 std::optional<OutputFailure> WriteAll(int descriptor, const QByteArray& bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(descriptor, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return OutputFailure{errno == EPIPE, QString::fromLocal8Bit(std::strerror(errno))};
-        done += wrote;
-    }
-    return std::nullopt;
+    const int error = WriteWhole(descriptor, bytes.constData(), std::size_t(bytes.size()));
+    if (error == 0)
+        return std::nullopt;
+    return OutputFailure{error == EPIPE, QString::fromLocal8Bit(std::strerror(error))};
 }
 
 // Standard error carries the status texts. It has no one to report its own

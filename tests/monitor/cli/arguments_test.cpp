@@ -79,6 +79,31 @@ INSTANTIATE_TEST_SUITE_P(
                 "/tmp: not a regular file"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// gpsim loads nothing from these and runs the chip empty, which would show
+// only as a target without frames, after the simulated chip's long wait.
+TEST_F(TulvarCliTest, aProgramForGpsimThatIsNoIntelHexIsRefusedBeforeGpsimStarts)
+{
+    struct Case {
+        QByteArray content;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"", "app.hex: the file is empty"},
+        {"garbage\n:00000001FF\n", "app.hex: not an Intel HEX program"},
+        {"\n:00000001FF\n", "app.hex: not an Intel HEX program"},
+    };
+    for (const Case& c : cases) {
+        QFile hex(path("app.hex"));
+        ASSERT_TRUE(hex.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        hex.write(c.content);
+        hex.close();
+        const CliRun run = Run({"-p", "gpsim:pic16f628a:" + hex.fileName(), "read", "0x20", "1"});
+        EXPECT_EQ(run.status, kExitUsage) << c.content.constData();
+        EXPECT_FALSE(run.portOpened);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+    }
+}
+
 TEST_F(TulvarCliTest, scriptLinesThatDoNotParseAreNamedAndNothingRuns)
 {
     struct Case {

@@ -171,6 +171,24 @@ TEST_F(ProgramTest, aProgramWithoutTheRoutineSendsNoFrames)
     const CliRun run = RunProgram({"-p", "gpsim:pic16f628a:idle.hex", "read", "0x20", "1"});
     EXPECT_EQ(run.status, kExitLink);
     EXPECT_TRUE(run.err.contains("read 0x20 1: no frames from the target within 10 s")) << run.err.toStdString();
+    // The simulated chip runs whatever RTS does: the question is the program's.
+    EXPECT_TRUE(run.err.contains("does idle.hex hold the monitor routine for a pic16f628a at 9600 baud?"))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("--power")) << run.err.toStdString();
+}
+
+// gpsim stops at every watchdog reset, where a chip starts the program
+// again. This one never clears the watchdog: it is reset every 150 ms or so,
+// before the exchange has found its frames, and is served all the same.
+TEST_F(ProgramTest, aProgramThatTheWatchdogResetsRunsOnAfterEachReset)
+{
+    const CliRun run = RunProgram({"-p", QStringLiteral("gpsim:pic16f628a:%1/program-watchdog.hex").arg(DEMO_HEX_DIR),
+                                   "-b", "19200", "halt", "read", "0x20", "1"});
+    ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+    // RAM 0x020 counts the watchdog resets the program has seen.
+    const QString line = Lines(run.out).value(0);
+    EXPECT_TRUE(line.startsWith("RAM 020: ")) << line.toStdString();
+    EXPECT_NE(line, "RAM 020: 00") << "halted before the first reset";
 }
 
 } // namespace
