@@ -144,10 +144,8 @@ void BenchProgramming(ProgrammerWindow& window)
         totals.push_back(Milliseconds(Clock::now() - start));
         flashParts.push_back(Milliseconds(flashEnd - flashStart));
     }
-    std::sort(totals.begin(), totals.end());
-    std::sort(flashParts.begin(), flashParts.end());
-    const double total = totals[totals.size() / 2];
-    const double flashPart = flashParts[flashParts.size() / 2];
+    const double total = Median(totals);
+    const double flashPart = Median(flashParts);
     const int cycleMs = ChipNamed(QStringLiteral("pic12f675")).waits.eraseProgramMs;
     const double ideal = kWords * double(cycleMs);
     std::printf("program status: %s\n", qPrintable(window.edText1->text()));

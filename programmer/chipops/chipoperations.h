@@ -26,6 +26,16 @@ struct ChipIdentity {
 
     quint16 deviceId() const { return configArea[6]; }
     quint16 configWord() const { return configArea[7]; }
+    // Every word reads 3FFF, the released data line: an empty socket (or a
+    // chip without a device ID whose configuration area is blank).
+    bool readsBlank() const
+    {
+        for (const quint16 word : configArea) {
+            if (word != 0x3FFF)
+                return false;
+        }
+        return true;
+    }
 };
 
 // Reads the chip's identity in a connection of its own, leaving the image

@@ -70,6 +70,11 @@ QString ChipDifference::readText() const
     return location == Location::EepromByte ? ByteToHex(std::uint8_t(read)) : WordToHex(read);
 }
 
+QString KeptCalibration::bandGapText() const
+{
+    return QString::number(bandGap & 3, 2).rightJustified(2, QLatin1Char('0'));
+}
+
 QString DifferenceText(const ChipDifference& difference)
 {
     return QString::fromUtf8("Ош. a") + difference.addressText() + QStringLiteral(" w") + difference.wantedText()
@@ -110,9 +115,6 @@ std::optional<QString> OutcomeCalibrationNote(const ChipOutcome& outcome)
     if (!outcome.calibration || outcome.completed() || outcome.change == ChipChange::Untouched)
         return std::nullopt;
     const KeptCalibration& kept = *outcome.calibration;
-    const QString values = QStringLiteral("OscCal %1, BG %2%3")
-                               .arg(WordToHex(kept.word))
-                               .arg(kept.bandGap >> 1)
-                               .arg(kept.bandGap & 1);
+    const QString values = QStringLiteral("OscCal %1, BG %2").arg(WordToHex(kept.word), kept.bandGapText());
     return values + (kept.onChip ? QString::fromUtf8(" в PIC`e") : QString::fromUtf8(" не в PIC`e"));
 }

@@ -69,6 +69,9 @@ struct KeptCalibration {
     quint16 word = 0;     // the RETLW written back at 0x3FF
     int bandGap = 0;      // bits 13..12 of the configuration word, 0..3
     bool onChip = false;  // written back and verified; false while the chip lacks them
+
+    // The two band-gap bits as the BG field names them: "00".."11".
+    QString bandGapText() const;
 };
 
 struct ChipOutcome {

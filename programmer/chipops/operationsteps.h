@@ -105,7 +105,6 @@ public:
     // change the chip (an erase, a programming cycle) marks it changed; each
     // location is noted before it is worked on, so that a stop says where.
     void markChanged() { m_changed = true; }
-    bool changed() const { return m_changed; }
     void workingOn(ChipPart part, int address) { m_position = StopPoint{part, address}; }
     // The calibration the erase kept, and whether the chip holds it again.
     void keepCalibration(const KeptCalibration& kept) { m_kept = kept; }

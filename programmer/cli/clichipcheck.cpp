@@ -3,19 +3,6 @@
 #include "common/hextext.h"
 #include "programmer/cli/cliresults.h"
 
-#include <algorithm>
-
-namespace {
-constexpr quint16 kBlankWord = 0x3FFF;
-
-// An empty socket reads every word as the released data line: 3FFF.
-bool SocketEmpty(const ChipIdentity& identity)
-{
-    return std::all_of(identity.configArea.begin(), identity.configArea.end(),
-                       [](quint16 word) { return word == kBlankWord; });
-}
-} // namespace
-
 int CheckChipInSocket(CliContext& context)
 {
     const ChipType* named = context.request.chip;
@@ -37,7 +24,7 @@ int CheckChipInSocket(CliContext& context)
     const ChipType* found = identified ? identified->chip : nullptr;
     const QString deviceId = WordToHex(identity.deviceId(), 4);
     QString what;
-    if (SocketEmpty(identity))
+    if (identity.readsBlank())
         what = QStringLiteral("no chip in the socket (every word reads 3FFF)");
     else if (found == nullptr)
         what = QStringLiteral("device ID %1 names no chip orsenk knows").arg(deviceId);

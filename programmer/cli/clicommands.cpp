@@ -8,11 +8,6 @@
 #include "programmer/image/hexwriter.h"
 
 namespace {
-quint16 CellWord(const MemoryImage& image, int n)
-{
-    return quint16(HexToWord(image.ConfigCell(n)));
-}
-
 // The file's words into the image and the request that writes just those,
 // with the notes the user is to read.
 ProgramRequest PlanTheFile(CliContext& context)
@@ -24,23 +19,24 @@ ProgramRequest PlanTheFile(CliContext& context)
 }
 } // namespace
 
+// The chip's identity read as the check before the other commands reads it,
+// and named from the chip table.
 int RunIdentify(CliContext& context)
 {
-    const ChipOutcome outcome = IdentifyChip(context.host, *context.link);
-    const MemoryImage& image = context.host.image();
-    if (outcome.kind == ChipOutcome::Kind::ChipNotRecognised) {
-        bool empty = true;
-        for (int n = 0; n < MemoryImage::kConfigWords; ++n)
-            empty = empty && image.ConfigCell(n) == MemoryImage::kBlankWord;
-        context.fail(empty ? QStringLiteral("no chip in the socket, or one without a device ID (every word reads 3FFF)")
-                           : QStringLiteral("device ID %1 names no chip orsenk knows").arg(image.ConfigCell(MemoryImage::kDeviceIdCell)));
-        return kExitWrongChip;
-    }
+    ChipIdentity identity;
+    const ChipOutcome outcome = ReadChipIdentity(context.host, *context.link, identity);
     if (!outcome.completed())
         return FinishWithOutcome(context, outcome);
+    const std::optional<IdentifiedChip> identified = ChipForDeviceId(identity.deviceId());
+    if (!identified) {
+        context.fail(identity.readsBlank()
+                         ? QStringLiteral("no chip in the socket, or one without a device ID (every word reads 3FFF)")
+                         : QStringLiteral("device ID %1 names no chip orsenk knows").arg(WordToHex(identity.deviceId())));
+        return kExitWrongChip;
+    }
     FinishWithOutcome(context, outcome);
-    return context.print(IdentityResult(context.request.format, context.host.identifiedName,
-                                        CellWord(image, MemoryImage::kDeviceIdCell), CellWord(image, MemoryImage::kConfigWordCell)));
+    return context.print(
+        IdentityResult(context.request.format, identified->deviceName, identity.deviceId(), identity.configWord()));
 }
 
 // The whole chip, calibration word included, unless a range says otherwise;

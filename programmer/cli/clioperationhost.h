@@ -23,10 +23,6 @@ public:
     std::function<bool()> interrupted = [] { return false; };
     std::function<EraseAnswer()> answerEraseQuestion = [] { return EraseAnswer::Cancel; };
 
-    // What identification found: the chip and the device's name.
-    const ChipType* identifiedChip = nullptr;
-    QString identifiedName;
-
     // --- OperationHost -------------------------------------------------------------------
     QString portName() const override { return port; }
     QString delayText() const override { return delay; }
@@ -50,8 +46,9 @@ public:
     void setCalibrationOrigin(OriginColour /*colour*/) override {}
     void setCalibrationText(const QString& /*text*/) override {}
     void selectBandGap(int /*choice*/) override {}
-    void selectChip(const ChipType& chip) override { identifiedChip = &chip; }
-    void setChipBoxText(const QString& text) override { identifiedName = text; }
+    // The command line identifies through ReadChipIdentity: no chip box.
+    void selectChip(const ChipType& /*chip*/) override {}
+    void setChipBoxText(const QString& /*text*/) override {}
     void ShowConfigWord() override {}
 
     bool abortRequested() const override { return interrupted(); }

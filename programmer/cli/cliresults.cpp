@@ -80,10 +80,8 @@ QStringList OutcomeNotes(const ChipOutcome& outcome)
     }
     if (outcome.calibration && !outcome.completed() && outcome.change != ChipChange::Untouched) {
         const KeptCalibration& kept = *outcome.calibration;
-        const QString values = QStringLiteral("calibration word %1 and band-gap bits %2%3")
-                                   .arg(WordToHex(kept.word))
-                                   .arg(kept.bandGap >> 1)
-                                   .arg(kept.bandGap & 1);
+        const QString values =
+            QStringLiteral("calibration word %1 and band-gap bits %2").arg(WordToHex(kept.word), kept.bandGapText());
         notes << (kept.onChip ? QStringLiteral("the chip holds its %1, kept through the erase").arg(values)
                               : QStringLiteral("the chip may lack its %1: keep these values (a file with %2 at 03FF "
                                                "written with --calibration --band-gap puts them back)")

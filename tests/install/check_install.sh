@@ -37,66 +37,47 @@ for program in orsenk tulvar; do
     status=1
   fi
 done
-[ -x "$prefix/bin/orsenk-cli" ] || { echo "not executable: bin/orsenk-cli"; status=1; }
-# The command line needs no windowing library: no Qt Gui or Widgets (nor
-# what they bring, such as libGL and the X libraries) among what it loads.
-if command -v ldd >/dev/null 2>&1; then
-  gui=$(ldd "$prefix/bin/orsenk-cli" | grep -E 'libQt6(Gui|Widgets|OpenGL|DBus)|libGL|libX11|libxcb' || true)
-  [ -z "$gui" ] || { echo "bin/orsenk-cli loads windowing libraries: $gui"; status=1; }
-fi
-# The command line runs without a display and answers --help.
-if ! QT_QPA_PLATFORM= DISPLAY= "$prefix/bin/orsenk-cli" --help | grep -q "Exit status"; then
-  echo "bin/orsenk-cli --help does not run"
-  status=1
-fi
-# The manual page: installed where man looks, well-formed, and naming every
-# option --help names.
-page="$prefix/share/man/man1/orsenk-cli.1"
-expect share/man/man1/orsenk-cli.1
-if [ -e "$page" ]; then
+# A command-line program: executable, runs without a display and answers
+# --help, links no windowing library (no Qt Gui or Widgets, nor what they
+# bring, such as libGL and the X libraries), and has a manual page where man
+# looks, well-formed and naming every option its --help names.
+check_cli() {
+  local name=$1
+  local cli="$prefix/bin/$name"
+  [ -x "$cli" ] || { echo "not executable: bin/$name"; status=1; }
+  if command -v ldd >/dev/null 2>&1; then
+    local gui
+    gui=$(ldd "$cli" | grep -E 'libQt6(Gui|Widgets|OpenGL|DBus)|libGL|libX11|libxcb' || true)
+    [ -z "$gui" ] || { echo "bin/$name loads windowing libraries: $gui"; status=1; }
+  fi
+  if ! QT_QPA_PLATFORM= DISPLAY= "$cli" --help | grep -q "Exit status"; then
+    echo "bin/$name --help does not run"
+    status=1
+  fi
+  local page="$prefix/share/man/man1/$name.1"
+  expect "share/man/man1/$name.1"
+  [ -e "$page" ] || return 0
   if command -v man >/dev/null 2>&1; then
-    found=$(MANPATH="$prefix/share/man" man -w orsenk-cli 2>/dev/null || true)
-    [ "$found" = "$page" ] || { echo "man does not find orsenk-cli(1) in the prefix (found: '$found')"; status=1; }
+    local found
+    found=$(MANPATH="$prefix/share/man" man -w "$name" 2>/dev/null || true)
+    [ "$found" = "$page" ] || { echo "man does not find $name(1) in the prefix (found: '$found')"; status=1; }
   else
-    echo "man is not installed: finding the page by name is not checked"
+    echo "man is not installed: finding $name(1) by name is not checked"
   fi
   if command -v groff >/dev/null 2>&1; then
+    local warnings
     warnings=$(groff -k -Tutf8 -man -ww -z "$page" 2>&1)
-    [ -z "$warnings" ] || { echo "orsenk-cli(1) has roff warnings: $warnings"; status=1; }
+    [ -z "$warnings" ] || { echo "$name(1) has roff warnings: $warnings"; status=1; }
   fi
-  page_text=$(sed 's/\\-/-/g' "$page")
-  for option in $("$prefix/bin/orsenk-cli" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-    grep -q -- "$option" <<<"$page_text" || { echo "orsenk-cli(1) does not name $option"; status=1; }
-  done
-fi
-# tulvar-cli: runs without a display, links no Qt library of windows, and
-# its manual page names every option its --help names.
-cli="$prefix/bin/tulvar-cli"
-[ -x "$cli" ] || { echo "not executable: bin/tulvar-cli"; status=1; }
-if ! QT_QPA_PLATFORM= DISPLAY= "$cli" --help | grep -q "Exit status"; then
-  echo "bin/tulvar-cli --help does not run"
-  status=1
-fi
-if command -v ldd >/dev/null 2>&1; then
-  gui=$(ldd "$cli" | grep -E 'libQt6(Gui|Widgets|OpenGL|DBus)|libGL|libX11|libxcb' || true)
-  [ -z "$gui" ] || { echo "bin/tulvar-cli loads windowing libraries: $gui"; status=1; }
-fi
-page="$prefix/share/man/man1/tulvar-cli.1"
-expect share/man/man1/tulvar-cli.1
-if [ -e "$page" ]; then
-  if command -v man >/dev/null 2>&1; then
-    found=$(MANPATH="$prefix/share/man" man -w tulvar-cli 2>/dev/null || true)
-    [ "$found" = "$page" ] || { echo "man does not find tulvar-cli(1) in the prefix (found: '$found')"; status=1; }
-  fi
-  if command -v groff >/dev/null 2>&1; then
-    warnings=$(groff -k -Tutf8 -man -ww -z "$page" 2>&1)
-    [ -z "$warnings" ] || { echo "tulvar-cli(1) has roff warnings: $warnings"; status=1; }
-  fi
+  local page_text option
   page_text=$(sed 's/\\-/-/g' "$page")
   for option in $("$cli" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-    grep -q -- "$option" <<<"$page_text" || { echo "tulvar-cli(1) does not name $option"; status=1; }
+    grep -q -- "$option" <<<"$page_text" || { echo "$name(1) does not name $option"; status=1; }
   done
-fi
+}
+check_cli orsenk-cli
+check_cli tulvar-cli
+cli="$prefix/bin/tulvar-cli"
 # The gpsim module beside the programs, found by the installed tulvar-cli:
 # the installed demo runs on a simulated chip.
 if [ "$firmware" = 1 ]; then

@@ -50,6 +50,21 @@ TEST_F(Session, AChipThatWillNotEraseEndsWithStatus1)
     }
 }
 
+// A chip whose device ID no row of the chip table names: identify and the
+// check before a command both name the ID read and refuse with status 5.
+TEST_F(Session, ADeviceIdNoChipHasIsNamedAndRefused)
+{
+    writeFile(QStringLiteral("small.hex"), kSmallHexFile);
+    adapter.chip(ChipName(kPic12f675)).setDeviceIdOverride(0x1234);
+    EXPECT_EQ(run({QStringLiteral("identify")}), kExitWrongChip);
+    EXPECT_EQ(lines().last(), QStringLiteral("orsenk-cli: device ID 1234 names no chip orsenk knows"));
+    shown.clear();
+    EXPECT_EQ(run({QStringLiteral("program"), path(QStringLiteral("small.hex"))}), kExitWrongChip);
+    EXPECT_TRUE(lines().contains(QStringLiteral(
+        "orsenk-cli: device ID 1234 names no chip orsenk knows, not pic12f675: nothing written (--force goes on)")))
+        << shown.toStdString();
+}
+
 struct EraseQuestionCase {
     const char* name;
     EraseAnswer answer;
