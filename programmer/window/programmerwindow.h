@@ -103,6 +103,7 @@ private:
     std::optional<ProgramRequest> programRequest();
     std::optional<HexSections> saveSections();
     bool fieldsComplete(std::initializer_list<MaskedHexEdit*> fields);
+    bool calibrationByteComplete();
 
     // the chip and its configuration word
     void setModeButtonFor(const ChipType* chip);

@@ -43,10 +43,17 @@ bool ProgrammerWindow::fieldsComplete(std::initializer_list<MaskedHexEdit*> fiel
     return true;
 }
 
+// The calibration byte goes into the Flash image as it is typed, and with
+// OscCal ticked its word is programmed and saved: then it must be complete.
+bool ProgrammerWindow::calibrationByteComplete()
+{
+    return !(m_chip.HasOscCal && cbPgmCalibr->isChecked()) || fieldsComplete({meCalibr});
+}
+
 // The writer uses the four range fields, shown or not.
 std::optional<HexSections> ProgrammerWindow::saveSections()
 {
-    if (!fieldsComplete({meBegFL, meEndFL, meBegEE, meEndEE}))
+    if (!fieldsComplete({meBegFL, meEndFL, meBegEE, meEndEE}) || !calibrationByteComplete())
         return std::nullopt;
     return HexSections{RangeOfFields(meBegFL, meEndFL), RangeOfFields(meBegEE, meEndEE)};
 }
@@ -73,7 +80,7 @@ std::optional<ProgramRequest> ProgrammerWindow::programRequest()
     ProgramRequest request;
     request.chip = &chipInForce();
     if (cbPgmFL->isChecked()) {
-        if (!fieldsComplete({meBegFL, meEndFL}))
+        if (!fieldsComplete({meBegFL, meEndFL}) || !calibrationByteComplete())
             return std::nullopt;
         request.flash = RangeOfFields(meBegFL, meEndFL);
     }

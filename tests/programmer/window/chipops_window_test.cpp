@@ -664,14 +664,15 @@ TEST_F(ChipOpsWindowTest, TypedRangeOfOneWordProgramsThatWord)
         EXPECT_EQ(chip(kPic16f628a).programWord(w), w == 5 ? 0x2805 : 0x3FFF) << w;
 }
 
-// A hot key or a toolbar button takes no focus, so a range field with an
+// A hot key or a toolbar button takes no focus, so a field with an
 // unfilled place is never left: the command that needs it stops with the
 // field's message and does nothing.
 struct IncompleteFieldCase {
     const char* name;
     const char* field;
-    Qt::Key key;         // the hot key pressed, or
-    const char* button;  // the toolbar button clicked
+    Qt::Key key;                 // the hot key pressed, or
+    const char* button;          // the toolbar button clicked
+    const char* tick = nullptr;  // a box ticked first, to show the field
 };
 
 void PrintTo(const IncompleteFieldCase& c, std::ostream* out) { *out << c.name; }
@@ -687,7 +688,12 @@ INSTANTIATE_TEST_SUITE_P(
                       IncompleteFieldCase{"ProgramWithTheFlashStart", "meBegFL", Qt::Key_F5, nullptr},
                       IncompleteFieldCase{"ReadWithTheEepromLimit", "meEndRdEE", Qt::Key_F6, nullptr},
                       IncompleteFieldCase{"EraseAndProgramWithTheEepromEnd", "meEndEE", Qt::Key_unknown,
-                                          "sdEraseWritePic"}),
+                                          "sdEraseWritePic"},
+                      // The calibration byte goes into the image as it is typed.
+                      IncompleteFieldCase{"ProgramWithTheCalibrationByte", "meCalibr", Qt::Key_F5, nullptr,
+                                          "cbPgmCalibr"},
+                      IncompleteFieldCase{"SaveWithTheCalibrationByte", "meCalibr", Qt::Key_F2, nullptr,
+                                          "cbPgmCalibr"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_P(CommandWithIncompleteField, StopsWithTheFieldsMessage)
@@ -696,7 +702,10 @@ TEST_P(CommandWithIncompleteField, StopsWithTheFieldsMessage)
     VirtualChip& socket = chip(5);
     socket.startTrace();
     fileToSave = dir.filePath("saved.hex");
+    if (c.tick != nullptr)
+        QTest::mouseClick(find<QCheckBox>(c.tick), Qt::LeftButton);
     auto* field = find<MaskedHexEdit>(c.field);
+    ASSERT_TRUE(field->isVisible());
     // Backspace in the middle of the field: that place is left unfilled.
     QTest::mouseClick(field, Qt::LeftButton);
     QTest::keyClick(field, Qt::Key_Home);
