@@ -286,6 +286,13 @@ void MonitorWindow::sdOnOfMonClick()
     }
     if (!m_sdOnOfMon->isChecked())
         return; // a running loop ends after its pass
+    // A request left from an earlier exchange is dropped, and so is what
+    // was awaited of one sent then; a click while the start shows its
+    // message below is a request of this exchange.
+    m_exchange.Begin();
+    if (!m_sdRun->isChecked() && !m_sdHalt->isChecked())
+        m_sdHalt->setChecked(true);
+    (State().LastReadWasEeprom ? m_sdRdEe : m_sdRdRg1)->setChecked(true);
     SetStatus(U("Отключите MCLR"));
     ProcessEvents();
     if (m_closed) { // the window was closed in the meantime: no exchange starts
@@ -293,12 +300,6 @@ void MonitorWindow::sdOnOfMonClick()
         return;
     }
     m_sdOnOfMon->setChecked(true);
-    if (!m_sdRun->isChecked() && !m_sdHalt->isChecked())
-        m_sdHalt->setChecked(true);
-    (State().LastReadWasEeprom ? m_sdRdEe : m_sdRdRg1)->setChecked(true);
-    // A request left from an earlier exchange is dropped, and so is what
-    // was awaited of one sent then.
-    m_exchange.Begin();
     ++m_exchangeDepth;
     m_exchange.Loop(*this);
     --m_exchangeDepth;

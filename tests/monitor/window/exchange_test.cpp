@@ -3,6 +3,8 @@
 #include "monitor/window/datagrid.h"
 
 #include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -213,6 +215,27 @@ TEST_F(ExchangeTest, rg2WithCount4At028GoesOutAfterTheNextFrameAndMovesRamFrames
     EXPECT_EQ(Row("sgDataRg2"), (QStringList{"A1", "A2", "A3", "A4", "--", "--", "--", "--"}));
     EXPECT_TRUE(window.State().RamWindow2);
     EXPECT_EQ(window.State().ReadAddress, 0x028);
+}
+
+// The start shows "Отключите MCLR" and handles the events waiting before
+// its loop begins: a click among them goes out like any other.
+TEST_F(ExchangeTest, aClickWhileTheExchangeStartsGoesOut)
+{
+    using namespace std::chrono_literals;
+    OpenAndPower("fake");
+    Edit("meNbRg2")->setText("4");
+    QTimer::singleShot(0, &window, [this] { QTest::mouseClick(Button("sdRdRg2"), Qt::LeftButton); });
+    EXPECT_TRUE(Exchange({
+        Session::RepeatUntil([&] { fake->QueueAfter(5ms, {0x00, 0x00}); },
+                             [&] { return fake->written.size() == 2 && fake->incoming.empty(); }, 20ms),
+        {{}, [&] {
+             fake->Queue({0x03, 0xA1, 0xA2, 0xA3, 0xA4});
+             fake->Queue({0x03, 0xA1, 0xA2, 0xA3, 0xA4}); // the next frame agrees: the read took
+         }},
+        {ScriptPlayed(), {}},
+    }));
+    EXPECT_EQ(fake->written, (Bytes{0x83, 0x28}));
+    EXPECT_EQ(Row("sgDataRg2"), (QStringList{"A1", "A2", "A3", "A4", "--", "--", "--", "--"}));
 }
 
 TEST_F(ExchangeTest, eeButtonIsDownAtTheStartAfterAnEepromRead)
