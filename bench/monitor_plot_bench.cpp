@@ -23,6 +23,7 @@
 #include "summary.h"
 
 #include "monitor/link/virtualtargetlink.h"
+#include "monitor/support/forwardinglink.h"
 #include "monitor/plot/plotwindow.h"
 #include "monitor/window/monitorwindow.h"
 
@@ -66,38 +67,22 @@ double Ms(Clock::duration d)
 
 // The virtual target's link, noting when each Halt or Run command byte
 // goes out on the host's clock.
-class TimedLink final : public MonitorLink {
+class TimedLink final : public ForwardingLink {
 public:
     explicit TimedLink(std::shared_ptr<VirtualTarget> target)
-        : m_link(std::move(target))
+        : ForwardingLink(std::make_shared<VirtualTargetLink>(std::move(target)))
     {
     }
-    void Configure(std::int32_t baudRate) override { m_link.Configure(baudRate); }
-    void ClosePort() override { m_link.ClosePort(); }
-    std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override
-    {
-        return m_link.ReadLinkByteWithin(wait);
-    }
-    ByteTiming LastByteTiming() const override { return m_link.LastByteTiming(); }
-    int BytesWaiting() override { return m_link.BytesWaiting(); }
-    void DiscardWaitingInput() override { m_link.DiscardWaitingInput(); }
-    void WriteLinkByte(std::uint8_t byte) override { m_link.WriteLinkByte(byte); }
     std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
                                                          std::optional<Clock::time_point> deadline) override
     {
-        const auto sent = m_link.WriteLinkByteBefore(byte, deadline);
+        const auto sent = ForwardingLink::WriteLinkByteBefore(byte, deadline);
         if (sent && (byte == 0x00 || byte == 0x20) && !commandSentAt)
             commandSentAt = Clock::now();
         return sent;
     }
-    std::chrono::microseconds ByteTime() const override { return m_link.ByteTime(); }
-    void SetRts(bool high) override { m_link.SetRts(high); }
-    void SetDtr(bool high) override { m_link.SetDtr(high); }
 
     std::optional<Clock::time_point> commandSentAt;
-
-private:
-    VirtualTargetLink m_link;
 };
 
 class FrameCount final : public FrameObserver {
@@ -105,7 +90,6 @@ public:
     void FrameArrived(const MonitorFrame& frame) override
     {
         lost += frames > 0 && frame.followsLoss ? 1 : 0;
-
         ++frames;
     }
     long frames = 0;
