@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <cmath>
@@ -105,13 +106,14 @@ TEST_F(PlotTest, opensWithF7AndWithTheButtonUnderTheExchange)
     EXPECT_EQ(window.size(), QSize(359, 394));
 }
 
-// Ticked addresses are drawn live, each in its row's colour; a PNG of the
-// paused view shows those colours and no other curve's; paused, the view
-// stands still while frames go on, and follows them again after.
-TEST_F(PlotTest, tickedAddressesArePlottedLivePausedAndExportedAsPng)
+// Ticked addresses are drawn live, each in its row's colour; a PNG and an
+// SVG of the paused view show those colours and no other curve's; paused,
+// the view stands still while frames go on, and follows them again after.
+TEST_F(PlotTest, tickedAddressesArePlottedLivePausedAndExportedAsPngAndSvg)
 {
     QTemporaryDir folder;
     const QString png = folder.filePath("view.png");
+    const QString svg = folder.filePath("view.svg");
     OpenTarget();
     QCPRange paused;
     double pausedNewest = 0;
@@ -131,6 +133,8 @@ TEST_F(PlotTest, tickedAddressesArePlottedLivePausedAndExportedAsPng)
              pausedNewest = Plot()->History().Newest().seconds;
              SaveTo(png);
              Click(PlotControl("sbExportPng"));
+             SaveTo(svg);
+             Click(PlotControl("sbExportSvg"));
          }},
         FramesGoBy(100),
         {{}, [&] {
@@ -181,6 +185,19 @@ TEST_F(PlotTest, tickedAddressesArePlottedLivePausedAndExportedAsPng)
     EXPECT_GT(pixelsOf(3), 200);
     for (int unticked : {0, 1, 4, 5, 6, 7})
         EXPECT_LT(pixelsOf(unticked), 10) << unticked;
+
+    QFile drawing(svg);
+    ASSERT_TRUE(drawing.open(QIODevice::ReadOnly));
+    const QByteArray vector = drawing.readAll();
+    EXPECT_TRUE(QSvgRenderer(vector).isValid()) << "not a readable SVG";
+    // Lines drawn in a colour: strokes of it.
+    auto strokesOf = [&](int row) {
+        return vector.count(QByteArray("stroke=\"") + PlotWindow::CurveColour(row).name().toLatin1() + '"');
+    };
+    EXPECT_GT(strokesOf(2), 0);
+    EXPECT_GT(strokesOf(3), 0);
+    for (int unticked : {0, 1, 4, 5, 6, 7})
+        EXPECT_EQ(strokesOf(unticked), 0) << unticked;
 }
 
 TEST_F(PlotTest, aPausedViewZoomsWithTheWheelAndPansByDrag)
