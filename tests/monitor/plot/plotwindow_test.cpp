@@ -74,6 +74,14 @@ protected:
             {[this] { return Plot() && Plot()->isVisible(); }, {}},
         };
     }
+    // "Запись" clicked, on the file `path`.
+    Session::Step RecordTo(const QString& path)
+    {
+        return {{}, [this, path] {
+                    SaveTo(path);
+                    Click(PlotControl("sbRecord"));
+                }};
+    }
     // Waits until the plot holds `frames` more frames than now.
     Session::Step FramesGoBy(std::size_t frames)
     {
@@ -401,10 +409,7 @@ TEST_F(RecordingTest, recordsEveryFrameByteForByteAsTheTargetSentIt)
     OpenTarget(25ms); // the shipped routine's gap
     auto steps = ReadEightAndOpenThePlot();
     steps.insert(steps.end(), {
-        {{}, [&] {
-             SaveTo(csv);
-             Click(PlotControl("sbRecord"));
-         }},
+        RecordTo(csv),
         FramesGoBy(10),
         {{}, [&] {
              Edit("meNbRg2")->setText("4");
@@ -488,10 +493,7 @@ TEST_F(RecordingTest, goesOnWithThePlotClosedAndEndsWithTheExchange)
         qint64 linesWhenClosed = 0;
         auto steps = ReadEightAndOpenThePlot();
         steps.insert(steps.end(), {
-            {{}, [&] {
-                 SaveTo(csv);
-                 Click(PlotControl("sbRecord"));
-             }},
+            RecordTo(csv),
             FramesGoBy(10),
             {{}, [&] {
                  Plot()->close();
@@ -547,10 +549,7 @@ TEST_F(RecordingTest, aFullDiskOrAVanishedFolderStopsItAndTheExchangeGoesOn)
         std::uint64_t framesWhenStopped = 0;
         auto steps = ReadEightAndOpenThePlot();
         steps.insert(steps.end(), {
-            {{}, [&] {
-                 SaveTo(csv);
-                 Click(PlotControl("sbRecord"));
-             }},
+            RecordTo(csv),
             FramesGoBy(20),
             {{}, [&] {
                  if (!c.fullDisk)
