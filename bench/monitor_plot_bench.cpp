@@ -19,6 +19,7 @@
 // with the plot or without.
 // Medians of several runs.
 
+#include "plotbenchwindow.h"
 #include "statistics.h"
 #include "summary.h"
 
@@ -28,8 +29,6 @@
 #include "monitor/window/monitorwindow.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QToolButton>
@@ -116,16 +115,9 @@ WindowFigures MeasureWindow(bool withPlot, bool clicking, unsigned seed)
         link = made.get();
         return made;
     });
-    window.show();
-    window.findChild<QComboBox*>("cbV232")->setCurrentText(QString::number(kBaud));
-    window.findChild<QToolButton*>("sdOnOfRs")->click();
-    window.findChild<QToolButton*>("sdOnOf5v")->click();
-    if (withPlot) {
-        window.findChild<QToolButton*>("sdPlot")->click();
-        auto* plot = window.findChild<PlotWindow*>();
-        for (int row = 0; row < PlotWindow::kRows; ++row)
-            plot->findChild<QCheckBox*>(QStringLiteral("cbCurve%1").arg(row))->click();
-    }
+    OpenPortAndPower(window, kBaud);
+    if (withPlot)
+        OpenPlotOfEightBytes(window);
     FrameCount count;
     window.TheExchange().Observe(count);
 
