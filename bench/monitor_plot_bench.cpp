@@ -2,7 +2,8 @@
 // virtual target at 115200 baud with its fastest frames the exchange can
 // follow (8 RAM bytes, the target quiet for 2 ms after each: the exchange
 // finds frames by a quiet line longer than a byte and 1.5 ms, so frames
-// closer together than that are never read):
+// closer together than that are never read), read into window 1 from 020
+// with Rg1 as the exchange starts, with the plot and without:
 //  1. processor time of tulvar with the plot of all eight bytes open, over
 //     tulvar without it, in cores;
 //  2. frames lost while plotting (the exchange read every frame the target
@@ -118,6 +119,7 @@ WindowFigures MeasureWindow(bool withPlot, bool clicking, unsigned seed)
     OpenPortAndPower(window, kBaud);
     if (withPlot)
         OpenPlotOfEightBytes(window);
+    ReadEightBytesWhenTheExchangeRuns(window);
     FrameCount count;
     window.TheExchange().Observe(count);
 

@@ -178,6 +178,7 @@ int main(int argc, char** argv)
     });
     OpenPortAndPower(window, kBaud);
     PlotWindow* plot = OpenPlotOfEightBytes(window);
+    ReadEightBytesWhenTheExchangeRuns(window);
     auto* span = plot->findChild<QComboBox*>("cbSpan");
     span->setCurrentIndex(span->findData(0.0)); // all the history, the most a drawing has to go through
     plot->chooseFileToSave = [&](const QString&, const QString&) { return csv; };

@@ -239,8 +239,8 @@ void PlotWindow::RefreshNow()
     m_drawing = false;
 }
 
-// The first address of the RAM window the frames come from; before the
-// first RAM frame, the window the exchange will show them in.
+// The first address of the RAM window the frames come from; until frames
+// have shown where it starts, the window the exchange will show them in.
 int PlotWindow::WindowStart() const
 {
     if (const auto window = m_history->LatestRamWindow())
