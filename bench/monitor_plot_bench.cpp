@@ -165,6 +165,8 @@ WindowFigures MeasureWindow(bool withPlot, bool clicking, unsigned seed)
     });
     window.findChild<QToolButton*>("sdOnOfMon")->click(); // the exchange runs until the timer above ends it
     window.TheExchange().StopObserving(count);
+    if (withPlot && !PlotKnowsTheWindow(window))
+        std::printf("  the plot never knew the window: it drew nothing\n");
     figures.clickMs = Median(clicks);
     return figures;
 }

@@ -195,6 +195,8 @@ int main(int argc, char** argv)
     exchange->click(); // runs until the watch ends it
     const double wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
     window.TheExchange().StopObserving(*watch);
+    if (!PlotKnowsTheWindow(window))
+        std::printf("  the plot never knew the window: it drew nothing\n");
 
     const long frameLines = LinesOf(csv) - 1;
     std::printf("An hour at %d baud in %.0f s of wall time: %ld frames read, %ld frame lines in the CSV, "

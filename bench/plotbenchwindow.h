@@ -32,10 +32,27 @@ inline PlotWindow* OpenPlotOfEightBytes(MonitorWindow& window)
     return plot;
 }
 
-// Rg1 with 8 bytes (its address field shows 020), clicked at the first
-// moment the exchange that starts next lets the window handle events.
+// Rg1 with 8 bytes (its address field shows 020), clicked once the
+// exchange that starts next runs its loop: a request made while it starts
+// is dropped with those left from an earlier exchange.
 inline void ReadEightBytesWhenTheExchangeRuns(MonitorWindow& window)
 {
     window.findChild<QLineEdit*>("meNbRg")->setText("8");
-    QTimer::singleShot(0, &window, [&window] { window.findChild<QToolButton*>("sdRdRg1")->click(); });
+    auto* look = new QTimer(&window);
+    QObject::connect(look, &QTimer::timeout, &window, [&window, look] {
+        if (!window.ExchangeRunning())
+            return;
+        look->stop();
+        look->deleteLater();
+        window.findChild<QToolButton*>("sdRdRg1")->click();
+    });
+    look->start(0);
+}
+
+// Whether the plot knows the addresses of the frames it has: otherwise it
+// drew nothing, and its figures say nothing of drawing.
+inline bool PlotKnowsTheWindow(MonitorWindow& window)
+{
+    const auto* plot = window.findChild<PlotWindow*>();
+    return plot && plot->History().LatestRamWindow().has_value();
 }
