@@ -32,6 +32,7 @@
 #include "monitor/link/serialmonitorlink.h"
 #include "monitor/support/busyprocesses.h"
 #include "monitor/support/clickjudge.h"
+#include "monitor/support/forwardinglink.h"
 #include "monitor/support/virtualtargetptyserver.h"
 #include "monitor/window/datagrid.h"
 #include "monitor/window/framecells.h"
@@ -77,47 +78,23 @@ private:
 };
 
 // The serial link, noting when each request's command byte goes.
-class TimedLink final : public MonitorLink {
+class TimedLink final : public ForwardingLink {
 public:
-    explicit TimedLink(SerialMonitorLink& link)
-        : m_link(link)
+    explicit TimedLink(std::shared_ptr<SerialMonitorLink> link)
+        : ForwardingLink(std::move(link))
     {
     }
-    void Configure(std::int32_t baudRate) override { m_link.Configure(baudRate); }
-    void ClosePort() override { m_link.ClosePort(); }
-    std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override
-    {
-        return m_link.ReadLinkByteWithin(wait);
-    }
-    std::optional<std::uint8_t> ReadAnswerWithin(std::chrono::microseconds wait) override
-    {
-        return m_link.ReadAnswerWithin(wait);
-    }
-    ByteTiming LastByteTiming() const override { return m_link.LastByteTiming(); }
-    std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override
-    {
-        return m_link.PeekByteWithin(wait);
-    }
-    int BytesWaiting() override { return m_link.BytesWaiting(); }
-    void DiscardWaitingInput() override { m_link.DiscardWaitingInput(); }
-    void WriteLinkByte(std::uint8_t byte) override { m_link.WriteLinkByte(byte); }
     std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
                                                          std::optional<Clock::time_point> deadline) override
     {
-        const auto sent = m_link.WriteLinkByteBefore(byte, deadline);
+        const auto sent = ForwardingLink::WriteLinkByteBefore(byte, deadline);
         if (sent && byte == command && !commandSentAt)
             commandSentAt = sent;
         return sent;
     }
-    std::chrono::microseconds ByteTime() const override { return m_link.ByteTime(); }
-    void SetRts(bool high) override { m_link.SetRts(high); }
-    void SetDtr(bool high) override { m_link.SetDtr(high); }
 
     std::uint8_t command = 0; // of the click being made
     std::optional<Clock::time_point> commandSentAt;
-
-private:
-    SerialMonitorLink& m_link;
 };
 
 struct Row {
@@ -172,8 +149,8 @@ Figures MeasureClicks(DataGrid& grid, const Row& row)
     if (row.busyProcesses > 0)
         busy.emplace(row.busyProcesses);
     VirtualTargetPtyServer server(row.target);
-    SerialMonitorLink port;
-    if (!port.Open(server.DevicePath()))
+    auto port = std::make_shared<SerialMonitorLink>();
+    if (!port->Open(server.DevicePath()))
         return {};
     TimedLink link(port);
     link.Configure(row.baudRate);

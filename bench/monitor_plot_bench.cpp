@@ -2,7 +2,8 @@
 // virtual target at 115200 baud with its fastest frames the exchange can
 // follow (8 RAM bytes, the target quiet for 2 ms after each: the exchange
 // finds frames by a quiet line longer than a byte and 1.5 ms, so frames
-// closer together than that are never read):
+// closer together than that are never read), read into window 1 from 020
+// with Rg1 as the exchange starts, with the plot and without:
 //  1. processor time of tulvar with the plot of all eight bytes open, over
 //     tulvar without it, in cores;
 //  2. frames lost while plotting (the exchange read every frame the target
@@ -19,16 +20,16 @@
 // with the plot or without.
 // Medians of several runs.
 
+#include "plotbenchwindow.h"
 #include "statistics.h"
 #include "summary.h"
 
 #include "monitor/link/virtualtargetlink.h"
+#include "monitor/support/forwardinglink.h"
 #include "monitor/plot/plotwindow.h"
 #include "monitor/window/monitorwindow.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QToolButton>
@@ -66,38 +67,22 @@ double Ms(Clock::duration d)
 
 // The virtual target's link, noting when each Halt or Run command byte
 // goes out on the host's clock.
-class TimedLink final : public MonitorLink {
+class TimedLink final : public ForwardingLink {
 public:
     explicit TimedLink(std::shared_ptr<VirtualTarget> target)
-        : m_link(std::move(target))
+        : ForwardingLink(std::make_shared<VirtualTargetLink>(std::move(target)))
     {
     }
-    void Configure(std::int32_t baudRate) override { m_link.Configure(baudRate); }
-    void ClosePort() override { m_link.ClosePort(); }
-    std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override
-    {
-        return m_link.ReadLinkByteWithin(wait);
-    }
-    ByteTiming LastByteTiming() const override { return m_link.LastByteTiming(); }
-    int BytesWaiting() override { return m_link.BytesWaiting(); }
-    void DiscardWaitingInput() override { m_link.DiscardWaitingInput(); }
-    void WriteLinkByte(std::uint8_t byte) override { m_link.WriteLinkByte(byte); }
     std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
                                                          std::optional<Clock::time_point> deadline) override
     {
-        const auto sent = m_link.WriteLinkByteBefore(byte, deadline);
+        const auto sent = ForwardingLink::WriteLinkByteBefore(byte, deadline);
         if (sent && (byte == 0x00 || byte == 0x20) && !commandSentAt)
             commandSentAt = Clock::now();
         return sent;
     }
-    std::chrono::microseconds ByteTime() const override { return m_link.ByteTime(); }
-    void SetRts(bool high) override { m_link.SetRts(high); }
-    void SetDtr(bool high) override { m_link.SetDtr(high); }
 
     std::optional<Clock::time_point> commandSentAt;
-
-private:
-    VirtualTargetLink m_link;
 };
 
 class FrameCount final : public FrameObserver {
@@ -105,7 +90,6 @@ public:
     void FrameArrived(const MonitorFrame& frame) override
     {
         lost += frames > 0 && frame.followsLoss ? 1 : 0;
-
         ++frames;
     }
     long frames = 0;
@@ -132,16 +116,10 @@ WindowFigures MeasureWindow(bool withPlot, bool clicking, unsigned seed)
         link = made.get();
         return made;
     });
-    window.show();
-    window.findChild<QComboBox*>("cbV232")->setCurrentText(QString::number(kBaud));
-    window.findChild<QToolButton*>("sdOnOfRs")->click();
-    window.findChild<QToolButton*>("sdOnOf5v")->click();
-    if (withPlot) {
-        window.findChild<QToolButton*>("sdPlot")->click();
-        auto* plot = window.findChild<PlotWindow*>();
-        for (int row = 0; row < PlotWindow::kRows; ++row)
-            plot->findChild<QCheckBox*>(QStringLiteral("cbCurve%1").arg(row))->click();
-    }
+    OpenPortAndPower(window, kBaud);
+    if (withPlot)
+        OpenPlotOfEightBytes(window);
+    ReadEightBytesWhenTheExchangeRuns(window);
     FrameCount count;
     window.TheExchange().Observe(count);
 
@@ -187,6 +165,8 @@ WindowFigures MeasureWindow(bool withPlot, bool clicking, unsigned seed)
     });
     window.findChild<QToolButton*>("sdOnOfMon")->click(); // the exchange runs until the timer above ends it
     window.TheExchange().StopObserving(count);
+    if (withPlot && !PlotKnowsTheWindow(window))
+        std::printf("  the plot never knew the window: it drew nothing\n");
     figures.clickMs = Median(clicks);
     return figures;
 }

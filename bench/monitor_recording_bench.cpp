@@ -13,6 +13,7 @@
 // hour (flat: the plot keeps a bounded history, the recording writes as it
 // goes), and the CSV's frame lines against the frames the exchange read.
 
+#include "plotbenchwindow.h"
 #include "summary.h"
 
 #include "monitor/link/virtualtarget.h"
@@ -21,7 +22,6 @@
 #include "monitor/window/monitorwindow.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
@@ -176,14 +176,9 @@ int main(int argc, char** argv)
         link = made.get();
         return made;
     });
-    window.show();
-    window.findChild<QComboBox*>("cbV232")->setCurrentText(QString::number(kBaud));
-    window.findChild<QToolButton*>("sdOnOfRs")->click();
-    window.findChild<QToolButton*>("sdOnOf5v")->click();
-    window.findChild<QToolButton*>("sdPlot")->click();
-    auto* plot = window.findChild<PlotWindow*>();
-    for (int row = 0; row < PlotWindow::kRows; ++row)
-        plot->findChild<QCheckBox*>(QStringLiteral("cbCurve%1").arg(row))->click();
+    OpenPortAndPower(window, kBaud);
+    PlotWindow* plot = OpenPlotOfEightBytes(window);
+    ReadEightBytesWhenTheExchangeRuns(window);
     auto* span = plot->findChild<QComboBox*>("cbSpan");
     span->setCurrentIndex(span->findData(0.0)); // all the history, the most a drawing has to go through
     plot->chooseFileToSave = [&](const QString&, const QString&) { return csv; };
@@ -200,6 +195,8 @@ int main(int argc, char** argv)
     exchange->click(); // runs until the watch ends it
     const double wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
     window.TheExchange().StopObserving(*watch);
+    if (!PlotKnowsTheWindow(window))
+        std::printf("  the plot never knew the window: it drew nothing\n");
 
     const long frameLines = LinesOf(csv) - 1;
     std::printf("An hour at %d baud in %.0f s of wall time: %ld frames read, %ld frame lines in the CSV, "

@@ -24,7 +24,7 @@ void PlotHistory::FrameArrived(const MonitorFrame& frame)
         m_ring[m_first] = sample;
         m_first = (m_first + 1) % m_ring.size();
     }
-    if (!frame.Eeprom())
+    if (!frame.Eeprom() && frame.startKnown)
         m_ramWindow = Window{frame.startAddress, frame.Count()};
 }
 

@@ -32,7 +32,8 @@ public:
     std::uint64_t Received() const { return m_received; }
     double SecondsOf(MonitorLink::Clock::time_point moment) const;
 
-    // The RAM window of the newest RAM frame: its start address and count.
+    // The RAM window of the newest RAM frame whose start the host knew: its
+    // start address and count.
     struct Window {
         int start = 0;
         int count = 0;

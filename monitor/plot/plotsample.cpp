@@ -7,6 +7,7 @@ PlotSample PlotSample::Of(const MonitorFrame& frame, double seconds)
     PlotSample sample;
     sample.seconds = seconds;
     sample.startAddress = static_cast<std::uint16_t>(frame.startAddress);
+    sample.startKnown = frame.startKnown;
     sample.count = static_cast<std::uint8_t>(frame.Count());
     sample.halted = frame.Halted();
     sample.eeprom = frame.Eeprom();
@@ -23,7 +24,7 @@ PlotSample PlotSample::Of(const MonitorFrame& frame, double seconds)
 
 std::optional<double> CurveValue(const PlotSample& sample, const CurveChoice& curve)
 {
-    if (sample.eeprom)
+    if (sample.eeprom || !sample.startKnown)
         return std::nullopt;
     const int first = curve.address - sample.startAddress;
     const int last = first + AddressesRead(curve.format) - 1;

@@ -7,7 +7,10 @@
 // value, with its low byte at the address (low byte first) or its high byte
 // there (high byte first). A frame gives a curve a value only when it is a
 // RAM frame whose window holds every address the curve reads and every such
-// byte came in time.
+// byte came in time, and the host knows where that window starts: before
+// frames have shown a window read to take effect the target streams a
+// window of its own choosing, and its bytes belong to no address the plot
+// could name.
 
 #include "monitor/exchange/monitorframe.h"
 
@@ -19,6 +22,7 @@
 struct PlotSample {
     double seconds = 0;            // since the plot started, by when the host had the frame
     std::uint16_t startAddress = 0;
+    bool startKnown = false;
     std::uint8_t count = 0;
     std::uint8_t present = 0;      // bit k: byte k came in time
     bool halted = false;

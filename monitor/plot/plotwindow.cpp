@@ -239,8 +239,8 @@ void PlotWindow::RefreshNow()
     m_drawing = false;
 }
 
-// The first address of the RAM window the frames come from; before the
-// first RAM frame, the window the exchange will show them in.
+// The first address of the RAM window the frames come from; until frames
+// have shown where it starts, the window the exchange will show them in.
 int PlotWindow::WindowStart() const
 {
     if (const auto window = m_history->LatestRamWindow())
@@ -352,35 +352,38 @@ void PlotWindow::sbPauseClick()
 
 void PlotWindow::sbExportPngClick()
 {
-    const QString path = chooseFileToSave(QStringLiteral("plot.png"), U("PNG (*.png)"));
-    if (path.isEmpty())
-        return;
-    RefreshNow();
-    QByteArray contents;
-    QBuffer buffer(&contents);
-    buffer.open(QIODevice::WriteOnly);
-    m_plot->toPixmap().save(&buffer, "PNG");
-    SaveView(path, contents);
+    ExportView(QStringLiteral("plot.png"), U("PNG (*.png)"), [this](QIODevice& device) {
+        m_plot->toPixmap().save(&device, "PNG");
+    });
 }
 
 void PlotWindow::sbExportSvgClick()
 {
-    const QString path = chooseFileToSave(QStringLiteral("plot.svg"), U("SVG (*.svg)"));
+    ExportView(QStringLiteral("plot.svg"), U("SVG (*.svg)"), [this](QIODevice& device) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&device);
+        svg.setSize(m_plot->size());
+        svg.setViewBox(QRect(QPoint(0, 0), m_plot->size()));
+        svg.setTitle(windowTitle());
+        QCPPainter painter;
+        painter.begin(&svg);
+        m_plot->toPainter(&painter, m_plot->width(), m_plot->height());
+        painter.end();
+    });
+}
+
+// The view as it is now, drawn by `render` into a file the user names.
+void PlotWindow::ExportView(const QString& presetName, const QString& filter,
+                            const std::function<void(QIODevice&)>& render)
+{
+    const QString path = chooseFileToSave(presetName, filter);
     if (path.isEmpty())
         return;
     RefreshNow();
     QByteArray contents;
     QBuffer buffer(&contents);
     buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(m_plot->size());
-    svg.setViewBox(QRect(QPoint(0, 0), m_plot->size()));
-    svg.setTitle(windowTitle());
-    QCPPainter painter;
-    painter.begin(&svg);
-    m_plot->toPainter(&painter, m_plot->width(), m_plot->height());
-    painter.end();
+    render(buffer);
     SaveView(path, contents);
 }
 

@@ -30,6 +30,7 @@
 class FrameRecorder;
 class QCheckBox;
 class QComboBox;
+class QIODevice;
 class QCPGraph;
 class QCustomPlot;
 class QLabel;
@@ -81,6 +82,7 @@ private:
     void sbPauseClick();
     void sbExportPngClick();
     void sbExportSvgClick();
+    void ExportView(const QString& presetName, const QString& filter, const std::function<void(QIODevice&)>& render);
     void sbRecordClick();
     void ShowRecording();
     bool SaveView(const QString& path, const QByteArray& contents);

@@ -16,6 +16,7 @@ struct FrameRow {
     bool halted = false;
     bool eeprom = false;
     bool followsLoss = false;
+    bool startKnown = true; // frames have shown the window read to take effect
 };
 
 MonitorFrame Frame(const FrameRow& row)
@@ -27,6 +28,7 @@ MonitorFrame Frame(const FrameRow& row)
     frame.header.halted = row.halted;
     frame.header.eeprom = row.eeprom;
     frame.startAddress = row.start;
+    frame.startKnown = row.startKnown;
     frame.followsLoss = row.followsLoss;
     for (std::size_t k = 0; k < row.bytes.size(); ++k) {
         if (row.bytes[k] >= 0)
@@ -76,6 +78,8 @@ TEST(CurveValue, readsTheCurvesBytesWhereverTheWindowHoldsThem)
         {"a byte that came too late", {0, {7, -1}}, {0x021, F::Unsigned8}, std::nullopt},
         {"half of a 16-bit value too late", {0, {7, -1}}, {0x020, F::Word16HighFirst}, std::nullopt},
         {"an EEPROM frame", {0, {7, 8}, 0x020, false, true}, {0x020, F::Unsigned8}, std::nullopt},
+        {"a window whose start the host does not know yet", {0, {7, 8}, 0x000, false, false, false, false},
+         {0x000, F::Unsigned8}, std::nullopt},
     };
     for (const Case& c : cases) {
         const PlotSample sample = PlotSample::Of(Frame(c.frame), 0);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <cmath>
@@ -73,6 +74,14 @@ protected:
             {[this] { return Plot() && Plot()->isVisible(); }, {}},
         };
     }
+    // "Запись" clicked, on the file `path`.
+    Session::Step RecordTo(const QString& path)
+    {
+        return {{}, [this, path] {
+                    SaveTo(path);
+                    Click(PlotControl("sbRecord"));
+                }};
+    }
     // Waits until the plot holds `frames` more frames than now.
     Session::Step FramesGoBy(std::size_t frames)
     {
@@ -105,13 +114,14 @@ TEST_F(PlotTest, opensWithF7AndWithTheButtonUnderTheExchange)
     EXPECT_EQ(window.size(), QSize(359, 394));
 }
 
-// Ticked addresses are drawn live, each in its row's colour; a PNG of the
-// paused view shows those colours and no other curve's; paused, the view
-// stands still while frames go on, and follows them again after.
-TEST_F(PlotTest, tickedAddressesArePlottedLivePausedAndExportedAsPng)
+// Ticked addresses are drawn live, each in its row's colour; a PNG and an
+// SVG of the paused view show those colours and no other curve's; paused,
+// the view stands still while frames go on, and follows them again after.
+TEST_F(PlotTest, tickedAddressesArePlottedLivePausedAndExportedAsPngAndSvg)
 {
     QTemporaryDir folder;
     const QString png = folder.filePath("view.png");
+    const QString svg = folder.filePath("view.svg");
     OpenTarget();
     QCPRange paused;
     double pausedNewest = 0;
@@ -131,6 +141,8 @@ TEST_F(PlotTest, tickedAddressesArePlottedLivePausedAndExportedAsPng)
              pausedNewest = Plot()->History().Newest().seconds;
              SaveTo(png);
              Click(PlotControl("sbExportPng"));
+             SaveTo(svg);
+             Click(PlotControl("sbExportSvg"));
          }},
         FramesGoBy(100),
         {{}, [&] {
@@ -181,6 +193,19 @@ TEST_F(PlotTest, tickedAddressesArePlottedLivePausedAndExportedAsPng)
     EXPECT_GT(pixelsOf(3), 200);
     for (int unticked : {0, 1, 4, 5, 6, 7})
         EXPECT_LT(pixelsOf(unticked), 10) << unticked;
+
+    QFile drawing(svg);
+    ASSERT_TRUE(drawing.open(QIODevice::ReadOnly));
+    const QByteArray vector = drawing.readAll();
+    EXPECT_TRUE(QSvgRenderer(vector).isValid()) << "not a readable SVG";
+    // Lines drawn in a colour: strokes of it.
+    auto strokesOf = [&](int row) {
+        return vector.count(QByteArray("stroke=\"") + PlotWindow::CurveColour(row).name().toLatin1() + '"');
+    };
+    EXPECT_GT(strokesOf(2), 0);
+    EXPECT_GT(strokesOf(3), 0);
+    for (int unticked : {0, 1, 4, 5, 6, 7})
+        EXPECT_EQ(strokesOf(unticked), 0) << unticked;
 }
 
 TEST_F(PlotTest, aPausedViewZoomsWithTheWheelAndPansByDrag)
@@ -384,10 +409,7 @@ TEST_F(RecordingTest, recordsEveryFrameByteForByteAsTheTargetSentIt)
     OpenTarget(25ms); // the shipped routine's gap
     auto steps = ReadEightAndOpenThePlot();
     steps.insert(steps.end(), {
-        {{}, [&] {
-             SaveTo(csv);
-             Click(PlotControl("sbRecord"));
-         }},
+        RecordTo(csv),
         FramesGoBy(10),
         {{}, [&] {
              Edit("meNbRg2")->setText("4");
@@ -471,10 +493,7 @@ TEST_F(RecordingTest, goesOnWithThePlotClosedAndEndsWithTheExchange)
         qint64 linesWhenClosed = 0;
         auto steps = ReadEightAndOpenThePlot();
         steps.insert(steps.end(), {
-            {{}, [&] {
-                 SaveTo(csv);
-                 Click(PlotControl("sbRecord"));
-             }},
+            RecordTo(csv),
             FramesGoBy(10),
             {{}, [&] {
                  Plot()->close();
@@ -530,10 +549,7 @@ TEST_F(RecordingTest, aFullDiskOrAVanishedFolderStopsItAndTheExchangeGoesOn)
         std::uint64_t framesWhenStopped = 0;
         auto steps = ReadEightAndOpenThePlot();
         steps.insert(steps.end(), {
-            {{}, [&] {
-                 SaveTo(csv);
-                 Click(PlotControl("sbRecord"));
-             }},
+            RecordTo(csv),
             FramesGoBy(20),
             {{}, [&] {
                  if (!c.fullDisk)

@@ -5,6 +5,7 @@
 // other name is opened as the program would.
 
 #include "monitor/link/virtualtargetlink.h"
+#include "monitor/support/forwardinglink.h"
 #include "monitor/support/scriptedlink.h"
 #include "monitor/support/session.h"
 #include "monitor/window/monitorwindow.h"
@@ -18,42 +19,27 @@
 #include <gtest/gtest.h>
 
 // Forwards to a scripted link that outlives the window's hold on it.
-class SharedScriptedLink final : public MonitorLink {
+class SharedScriptedLink final : public ForwardingLink {
 public:
     explicit SharedScriptedLink(std::shared_ptr<ScriptedLink> link)
-        : m_link(std::move(link))
+        : ForwardingLink(std::move(link))
     {
     }
-    void Configure(std::int32_t baudRate) override { m_link->Configure(baudRate); }
-    void ClosePort() override { m_link->ClosePort(); }
     std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override
     {
         if (onRead)
             onRead();
-        return m_link->ReadLinkByteWithin(wait);
+        return ForwardingLink::ReadLinkByteWithin(wait);
     }
-    int BytesWaiting() override { return m_link->BytesWaiting(); }
-    void DiscardWaitingInput() override { m_link->DiscardWaitingInput(); }
-    void WriteLinkByte(std::uint8_t byte) override { m_link->WriteLinkByte(byte); }
-    ByteTiming LastByteTiming() const override { return m_link->LastByteTiming(); }
-    Clock::time_point Now() const override { return m_link->Now(); }
-    std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override
+    // An answer is a read too.
+    std::optional<std::uint8_t> ReadAnswerWithin(std::chrono::microseconds wait) override
     {
-        return m_link->PeekByteWithin(wait);
+        if (onRead)
+            onRead();
+        return ForwardingLink::ReadAnswerWithin(wait);
     }
-    std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
-                                                         std::optional<Clock::time_point> deadline) override
-    {
-        return m_link->WriteLinkByteBefore(byte, deadline);
-    }
-    std::chrono::microseconds ByteTime() const override { return m_link->ByteTime(); }
-    void SetRts(bool high) override { m_link->SetRts(high); }
-    void SetDtr(bool high) override { m_link->SetDtr(high); }
 
     std::function<void()> onRead;
-
-private:
-    std::shared_ptr<ScriptedLink> m_link;
 };
 
 class MonitorWindowTest : public testing::Test {
