@@ -60,8 +60,10 @@ inline const Delivery kWhole{"wholeFrames", true, {}, std::chrono::milliseconds(
 inline const Delivery kLate{"usbLatency16ms", true, std::chrono::milliseconds(16), std::chrono::milliseconds(25)};
 
 // A link that stands between the session and the target, for faults of
-// the line: every call goes to the link behind it unless the test says
-// otherwise.
+// the line: every call here goes to the link behind it unless the test says
+// otherwise. The look at the next byte and the clock are left to the
+// interface's own, built on these reads, so that a fault a test puts into a
+// read reaches them too (ForwardingLink would pass them by).
 class LinkBetween : public MonitorLink {
 public:
     explicit LinkBetween(std::unique_ptr<MonitorLink> inner)
