@@ -249,7 +249,7 @@ TEST_F(Timer0Program, aHandlerThatLeavesItsFlagSetKeepsTheRoutineAnsweringSteps)
 
 struct Timer0Break {
     const char* name;
-    std::function<void(BreakSettings&, const Frame& now)> arm;
+    ArmBreaks arm;
     std::function<bool(const Frame&)> holds;
 };
 
@@ -281,12 +281,7 @@ TEST_F(Timer0Program, breaksHaltItOnTheFrameThatShowsTheCondition)
     };
     for (const Timer0Break& c : cases) {
         SCOPED_TRACE(c.name);
-        m_session.Breaks() = {};
-        const auto now = m_session.Running();
-        ASSERT_TRUE(now);
-        c.arm(m_session.Breaks(), *now);
-        const auto halt = HaltOnBreak(m_session);
-        m_session.Breaks() = {};
+        const auto halt = HaltOnBreak(m_session, c.arm);
         ASSERT_TRUE(halt) << "the break never halted the program";
         EXPECT_TRUE(c.holds(halt->hit)) << halt->hit.Text();
         for (const Frame& frame : FramesFor(400))
