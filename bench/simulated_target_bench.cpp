@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -108,6 +107,18 @@ bool Pass(SerialMonitorLink& link, HeaderView& view)
     return frame;
 }
 
+// Passes until a frame has come after which `done` holds, for up to 5 s.
+template <typename Done>
+bool PassUntil(SerialMonitorLink& link, HeaderView& view, Done done)
+{
+    const auto giveUp = Clock::now() + 5s;
+    while (Clock::now() < giveUp) {
+        if (Pass(link, view) && done())
+            return true;
+    }
+    return false;
+}
+
 void Measure(const BenchChip& bench)
 {
     const SimulatedChipSetup& chipSetup = bench.chip;
@@ -132,26 +143,37 @@ void Measure(const BenchChip& bench)
         rates.push_back(view.frames / std::chrono::duration<double>(Clock::now() - start).count());
     }
 
+    // A Halt or Run that does not take effect (a busy machine) is not
+    // waited for without end: that halt is left out of the median.
     std::vector<double> halts;
+    int lost = 0;
     for (int halt = 0; halt < kHalts; ++halt) {
-        while (!Pass(link, view) || !view.running) {
+        if (!PassUntil(link, view, [&] { return view.running; })) {
+            view.exchange.Request(MonitorRequest::Run());
+            ++lost;
+            continue;
         }
         view.exchange.Request(MonitorRequest::Halt());
         const auto asked = Clock::now();
-        while (!Pass(link, view) || view.running || view.headerAt < asked) {
-        }
         // The first frame after the request still runs (the request goes
         // out after it); the halted one follows.
-        halts.push_back(std::chrono::duration<double, std::milli>(view.headerAt - asked).count());
+        if (PassUntil(link, view, [&] { return !view.running && view.headerAt >= asked; }))
+            halts.push_back(std::chrono::duration<double, std::milli>(view.headerAt - asked).count());
+        else
+            ++lost;
         view.exchange.Request(MonitorRequest::Run());
+    }
+    if (halts.empty()) {
+        std::printf("%s: no Halt took effect\n", chipSetup.name);
+        return;
     }
 
     const double frameSeconds = kFrameBytes * 10.0 / chipSetup.baud;
     const std::string name = chipSetup.name;
     std::printf("%s: %.1f frames/s shown; the line allows %.1f back to back, %.1f with the gap; "
-                "Halt to first halted frame %.1f ms (median of %d)\n",
+                "Halt to first halted frame %.1f ms (median of %zu; %d did not take effect)\n",
                 chipSetup.name, Median(rates), 1.0 / frameSeconds, 1.0 / (frameSeconds + kGapSeconds),
-                Median(halts), kHalts);
+                Median(halts), halts.size(), lost);
     Summary((name + ": frames shown").c_str(), Median(rates), "1/s");
     Summary((name + ": frames/s the line allows").c_str(), 1.0 / frameSeconds, "1/s");
     // The Halt is made right after a frame, so it goes out after the next
@@ -188,9 +210,7 @@ long long CountOver(SimulatedChipSetup chipSetup, bool withHost)
         SerialMonitorLink link;
         if (link.Open(chip.Device())) {
             link.Configure(chipSetup.baud);
-            ExchangeState state;
             HeaderView view;
-            LineStep line;
             const auto giveUp = Clock::now() + 10s;
             while (QFileInfo::exists(chip.Device()) && Clock::now() < giveUp)
                 Pass(link, view);

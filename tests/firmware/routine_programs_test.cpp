@@ -219,9 +219,37 @@ TEST_F(Timer0Program, stepServesADueInterruptThenRunsOneInstruction)
     EXPECT_GE(served, 6);
 }
 
+// A handler that leaves its flag set (the bug a user may be stepping to
+// find) is due again the moment it returns. Each step then runs it once and
+// ends before the main program's instruction, with the routine still
+// answering: the frames show the handler at work and the main program
+// standing still. Once the flag is cleared again, steps reach the main
+// program.
+TEST_F(Timer0Program, aHandlerThatLeavesItsFlagSetKeepsTheRoutineAnsweringSteps)
+{
+    ASSERT_TRUE(m_session.Halted());
+    ASSERT_TRUE(m_session.WriteRam("026", 1));
+    ASSERT_TRUE(m_session.Window(1, 6, "020"));
+    auto frame = m_session.Settled();
+    ASSERT_TRUE(frame);
+    for (int step = 0; step < 3; ++step) {
+        const Frame before = *frame;
+        frame = m_session.Stepped(before);
+        ASSERT_TRUE(frame) << "no frame after the step from " << before.Text();
+        EXPECT_EQ(Word(*frame, kTicks), Word(before, kTicks) + 1) << before.Text() << " then " << frame->Text();
+        EXPECT_EQ(frame->bytes[kPlace], before.bytes[kPlace]) << before.Text() << " then " << frame->Text();
+    }
+    ASSERT_TRUE(m_session.WriteRam("026", 0));
+    ASSERT_TRUE(m_session.Window(1, 6, "020"));
+    ASSERT_TRUE(m_session.Running());
+    const auto later = FramesFor(500);
+    ASSERT_FALSE(later.empty());
+    EXPECT_GT(Word(later.back(), kCount), Word(*frame, kCount)) << "the main program did not get on";
+}
+
 struct Timer0Break {
     const char* name;
-    std::function<void(BreakSettings&, const Frame& now)> arm;
+    ArmBreaks arm;
     std::function<bool(const Frame&)> holds;
 };
 
@@ -253,12 +281,7 @@ TEST_F(Timer0Program, breaksHaltItOnTheFrameThatShowsTheCondition)
     };
     for (const Timer0Break& c : cases) {
         SCOPED_TRACE(c.name);
-        m_session.Breaks() = {};
-        const auto now = m_session.Running();
-        ASSERT_TRUE(now);
-        c.arm(m_session.Breaks(), *now);
-        const auto halt = HaltOnBreak(m_session);
-        m_session.Breaks() = {};
+        const auto halt = HaltOnBreak(m_session, c.arm);
         ASSERT_TRUE(halt) << "the break never halted the program";
         EXPECT_TRUE(c.holds(halt->hit)) << halt->hit.Text();
         for (const Frame& frame : FramesFor(400))

@@ -182,7 +182,7 @@ TEST_P(SimulatedTarget, RamAndEepromWritesReadBackThroughTheirWindows)
 struct BreakCase {
     const char* name;
     int column;
-    std::function<void(BreakSettings&, const Frame& now)> arm;
+    ArmBreaks arm;
     std::function<bool(int value)> holds;
 };
 
@@ -217,12 +217,7 @@ TEST_P(SimulatedTarget, BreaksHaltTheDemoOnTheFrameThatShowsTheCondition)
     ASSERT_TRUE(m_session.Window(1, 8, "020"));
     for (const BreakCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_session.Breaks() = {};
-        const auto now = m_session.Running();
-        ASSERT_TRUE(now);
-        c.arm(m_session.Breaks(), *now);
-        const auto halt = HaltOnBreak(m_session);
-        m_session.Breaks() = {};
+        const auto halt = HaltOnBreak(m_session, c.arm);
         ASSERT_TRUE(halt) << "the break never halted the demo";
         EXPECT_TRUE(c.holds(halt->hit.bytes[static_cast<std::size_t>(c.column)]));
         // The demo runs on until the Halt arrives: from the frame the host

@@ -248,7 +248,8 @@ QString HexText(int value, int digits)
     return QString::number(value, 16).toUpper().rightJustified(digits, '0');
 }
 
-std::optional<BreakHalt> HaltOnBreak(TargetSession& session, int waitMs)
+namespace {
+std::optional<BreakHalt> WatchForBreakHalt(TargetSession& session, int waitMs)
 {
     std::optional<Frame> hit, actedOn;
     const QDeadlineTimer deadline(waitMs);
@@ -271,4 +272,17 @@ std::optional<BreakHalt> HaltOnBreak(TargetSession& session, int waitMs)
             actedOn = frame;
     }
     return std::nullopt;
+}
+} // namespace
+
+std::optional<BreakHalt> HaltOnBreak(TargetSession& session, const ArmBreaks& arm, int waitMs)
+{
+    session.Breaks() = {};
+    const auto running = session.Running();
+    if (!running)
+        return std::nullopt;
+    arm(session.Breaks(), *running);
+    const auto halt = WatchForBreakHalt(session, waitMs);
+    session.Breaks() = {};
+    return halt;
 }

@@ -135,12 +135,14 @@ private:
 
 QString HexText(int value, int digits);
 
-// A running target with break conditions armed: the frame on which a
-// condition last held before the Halt went out, the frame the host sent
-// the Halt after, and the first halted frame.
+// The target run with break conditions that `arm` sets from its first
+// running frame, until they halt it: the frame on which a condition last
+// held before the Halt went out, the frame the host sent the Halt after,
+// and the first halted frame. The conditions are cleared before and after.
 struct BreakHalt {
     Frame hit;
     Frame actedOn;
     Frame halted;
 };
-std::optional<BreakHalt> HaltOnBreak(TargetSession& session, int waitMs = 30000);
+using ArmBreaks = std::function<void(BreakSettings&, const Frame& running)>;
+std::optional<BreakHalt> HaltOnBreak(TargetSession& session, const ArmBreaks& arm, int waitMs = 30000);

@@ -6,16 +6,19 @@
 ;   0x023  main loop rounds, low     0x024  high
 ;   0x025  place in the main loop: cleared, then raised by 12
 ;          instructions in a row that each add 1, so a step shows as +1
+;   0x026  1: the handler leaves T0IF set, as a handler with that bug does
         #include "program_head.inc"
 TICKS   equ     0x21
 COUNT   equ     0x23
 PLACE   equ     0x25
+FORGET  equ     0x26
 
 main
         clrf    TICKS
         clrf    TICKS + 1
         clrf    COUNT
         clrf    COUNT + 1
+        clrf    FORGET
         bsf     STATUS, RP0
         movlw   0xD7                    ; Timer0 on the instruction clock, 1:256
         movwf   OPTION_REG
@@ -42,6 +45,7 @@ loop    CHECKPOINT 0
         goto    loop
 
         MON_USER_ISR
+        btfss   FORGET, 0
         bcf     INTCON, T0IF
         incf    TICKS, f
         btfsc   STATUS, Z
