@@ -7,6 +7,7 @@
 #include "monitor/cli/tulvarcli.h"
 #include "monitor/link/virtualtarget.h"
 #include "monitor/link/virtualtargetlink.h"
+#include "monitor/support/forwardinglink.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -60,41 +61,21 @@ inline const Delivery kWhole{"wholeFrames", true, {}, std::chrono::milliseconds(
 inline const Delivery kLate{"usbLatency16ms", true, std::chrono::milliseconds(16), std::chrono::milliseconds(25)};
 
 // A link that stands between the session and the target, for faults of
-// the line: every call here goes to the link behind it unless the test says
-// otherwise. The look at the next byte and the clock are left to the
-// interface's own, built on these reads, so that a fault a test puts into a
-// read reaches them too (ForwardingLink would pass them by).
-class LinkBetween : public MonitorLink {
+// the line: every call goes to the link behind it unless the test says
+// otherwise, but for the look at the next byte and the clock, which are the
+// interface's own, built on the reads: a fault a test puts into a read
+// reaches them too.
+class LinkBetween : public ForwardingLink {
 public:
     explicit LinkBetween(std::unique_ptr<MonitorLink> inner)
-        : m_inner(std::move(inner))
+        : ForwardingLink(std::move(inner))
     {
     }
-    void Configure(std::int32_t baudRate) override { m_inner->Configure(baudRate); }
-    void ClosePort() override { m_inner->ClosePort(); }
-    std::optional<std::uint8_t> ReadLinkByteWithin(std::chrono::microseconds wait) override
+    std::optional<ByteTiming> PeekByteWithin(std::chrono::microseconds wait) override
     {
-        return m_inner->ReadLinkByteWithin(wait);
+        return MonitorLink::PeekByteWithin(wait);
     }
-    std::optional<std::uint8_t> ReadAnswerWithin(std::chrono::microseconds wait) override
-    {
-        return m_inner->ReadAnswerWithin(wait);
-    }
-    ByteTiming LastByteTiming() const override { return m_inner->LastByteTiming(); }
-    int BytesWaiting() override { return m_inner->BytesWaiting(); }
-    void DiscardWaitingInput() override { m_inner->DiscardWaitingInput(); }
-    void WriteLinkByte(std::uint8_t byte) override { m_inner->WriteLinkByte(byte); }
-    std::optional<Clock::time_point> WriteLinkByteBefore(std::uint8_t byte,
-                                                         std::optional<Clock::time_point> deadline) override
-    {
-        return m_inner->WriteLinkByteBefore(byte, deadline);
-    }
-    std::chrono::microseconds ByteTime() const override { return m_inner->ByteTime(); }
-    void SetRts(bool high) override { m_inner->SetRts(high); }
-    void SetDtr(bool high) override { m_inner->SetDtr(high); }
-
-protected:
-    std::unique_ptr<MonitorLink> m_inner;
+    Clock::time_point Now() const override { return MonitorLink::Now(); }
 };
 
 class TulvarCliTest : public ::testing::Test {
